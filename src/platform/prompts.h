@@ -1,0 +1,51 @@
+#pragma once
+
+// The one seam through which the console asks the user anything: message boxes now, file
+// dialogs later. The default responder shows Qt's boxes; tests install a scripted one.
+
+#include <string>
+
+namespace q58 {
+
+enum class PromptIcon { None, Stop, Warning, Question, Information };
+enum class PromptButtons { Ok, YesNo, AbortRetryIgnore };
+enum class PromptAnswer { Ok, Yes, No, Abort, Retry, Ignore };
+
+struct Prompt {
+    std::string text;
+    std::string title;
+    PromptIcon icon = PromptIcon::None;
+    PromptButtons buttons = PromptButtons::Ok;
+
+    friend bool operator==(const Prompt&, const Prompt&) = default;
+};
+
+class PromptResponder {
+public:
+    virtual ~PromptResponder() = default;
+    virtual PromptAnswer Answer(const Prompt& prompt) = 0;
+};
+
+// Installs a responder for as long as the object lives and restores the previous one after.
+class ScopedPromptResponder {
+public:
+    explicit ScopedPromptResponder(PromptResponder& responder);
+    ~ScopedPromptResponder();
+    ScopedPromptResponder(const ScopedPromptResponder&) = delete;
+    ScopedPromptResponder& operator=(const ScopedPromptResponder&) = delete;
+
+private:
+    PromptResponder* previous_;
+};
+
+// Asks the installed responder. Without one (a core-only program) the prompt is written to
+// standard error and answered with the first button's answer.
+PromptAnswer ShowPrompt(const Prompt& prompt);
+
+// The console's four conventional boxes.
+void ShowError(const std::string& text);    // "Error", stop icon, OK
+void ShowWarning(const std::string& text);  // "Warning", warning icon, OK
+bool AskQuestion(const std::string& text);  // "Question", Yes and No; true for Yes
+void ShowSuccess(const std::string& text);  // "Success", information icon, OK
+
+}  // namespace q58

@@ -1,0 +1,94 @@
+#pragma once
+
+// A UDP socket with the exact control the console needs: bind without address reuse, blocking
+// receive with a time-out, non-blocking drain, and read notification on the UI thread that can
+// be switched off and on. Errors are reported as the classic socket error numbers the console's
+// rules and messages use.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+
+class QSocketNotifier;
+
+namespace q58 {
+
+// "Nothing came" on a non-blocking socket, and a blocking receive that timed out.
+inline constexpr int kErrorWouldBlock = 10035;
+inline constexpr int kErrorTimedOut = 10060;
+
+struct ReceivedDatagram {
+    std::size_t length = 0;
+    std::string sourceAddress;  // dotted decimal
+    std::uint16_t sourcePort = 0;
+};
+
+class UdpSocket {
+public:
+    UdpSocket();
+    ~UdpSocket();
+    UdpSocket(const UdpSocket&) = delete;
+    UdpSocket& operator=(const UdpSocket&) = delete;
+
+    // Bound to the port on all local addresses, non-blocking, read notification on. No address
+    // reuse: a port another socket holds makes this fail. Closes any earlier socket first.
+    bool OpenBound(std::uint16_t port) { return OpenBoundTo("0.0.0.0", port); }
+    // As OpenBound, on one local address; port 0 takes an ephemeral port.
+    bool OpenBoundTo(const std::string& localAddress, std::uint16_t port);
+    // Bound to an ephemeral port and connected to the peer; blocking, no read notification.
+    bool OpenConnected(const std::string& peerAddress, std::uint16_t peerPort);
+    void Close();
+    bool isOpen() const { return fd_ >= 0; }
+    std::uint16_t localPort() const;
+
+    // Called on the UI thread, once per notification, while a datagram is queued.
+    void SetReadHandler(std::function<void()> handler);
+    bool SetReadNotification(bool enabled);
+    bool SetBlocking(bool blocking);
+    bool SetReceiveTimeout(std::uint32_t milliseconds);
+
+    // On a connected socket.
+    bool Send(std::span<const std::uint8_t> datagram);
+    // On a bound socket, to any peer.
+    bool SendTo(const std::string& address, std::uint16_t port,
+                std::span<const std::uint8_t> datagram);
+    // The socket's descriptor, for callers that need one more option (the test bed).
+    int descriptor() const { return fd_; }
+    // One datagram into the buffer (a longer one is cut and reports its full length). False
+    // with lastError() set when nothing was read.
+    bool Receive(std::span<std::uint8_t> buffer, ReceivedDatagram& datagram);
+    int lastError() const { return lastError_; }
+
+private:
+    int fd_ = -1;
+    bool blocking_ = false;
+    int lastError_ = 0;
+    std::function<void()> readHandler_;
+    std::unique_ptr<QSocketNotifier> notifier_;
+};
+
+// Switches a socket to blocking reads with a receive time-out and its notification off, and
+// back when it goes out of scope, as every blocking wait must.
+class BlockingReadScope {
+public:
+    BlockingReadScope(UdpSocket& socket, std::uint32_t timeoutMs);
+    ~BlockingReadScope() { Restore(); }
+    BlockingReadScope(const BlockingReadScope&) = delete;
+    BlockingReadScope& operator=(const BlockingReadScope&) = delete;
+
+    // False when any of the three mode changes failed; the caller must not read then.
+    bool prepared() const { return prepared_; }
+    // Restores the notification mode now; false when a step failed. Idempotent.
+    bool Restore();
+
+private:
+    UdpSocket& socket_;
+    bool prepared_ = false;
+    bool restored_ = false;
+    bool restoreResult_ = true;
+};
+
+}  // namespace q58

@@ -1,0 +1,83 @@
+#pragma once
+
+// The sockets that receive status datagrams: StatusSocket follows one receiver for its
+// ReceiverStatus; DetectorSocket listens on one candidate port during auto-detection.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/udp_socket.h"
+#include "status/status_packet.h"
+
+namespace q58 {
+
+class ReceiverStatus;
+
+inline constexpr std::size_t kStatusReceiveBufferSize = 500;
+// A datagram from another source port is ignored this soon after the last accepted one.
+inline constexpr std::uint32_t kSourcePortHoldOffMs = 400;
+
+class StatusSocket {
+public:
+    explicit StatusSocket(ReceiverStatus& owner);
+
+    bool Open(std::uint16_t port);
+    void Close() { socket_.Close(); }
+    bool isOpen() const { return socket_.isOpen(); }
+    // Discards every queued datagram; true when the queue ended empty, false on any other error
+    // (a closed socket included).
+    bool Drain();
+    // The read notification: one datagram per call.
+    void OnDatagram(int errorCode);
+    // Blocks for the next datagram accepted by the address and hold-off rules. A read error
+    // other than a time-out shows "Error %d". The datagram is not stored.
+    bool WaitDatagram(StatusDatagram& out, std::uint32_t timeoutMs);
+
+    std::uint16_t lastSourcePort() const { return lastSourcePort_; }
+    std::uint32_t lastAcceptedAt() const { return lastAcceptedAt_; }
+
+private:
+    // Applies the length, address and hold-off rules; accepting stamps the hold-off members.
+    bool Accept(const ReceivedDatagram& datagram);
+
+    ReceiverStatus& owner_;
+    std::array<std::uint8_t, kStatusReceiveBufferSize> buffer_{};
+    std::uint16_t lastSourcePort_ = 0;
+    std::uint32_t lastAcceptedAt_ = 0;
+    UdpSocket socket_;
+};
+
+// Whoever a DetectorSocket reports to.
+class StatusReportReceiver {
+public:
+    virtual ~StatusReportReceiver() = default;
+    virtual void ReportStatus(const StatusDatagram& datagram, const std::string& sourceAddress,
+                              std::uint16_t boundPort) = 0;
+};
+
+class DetectorSocket {
+public:
+    DetectorSocket();
+
+    // Set before Open.
+    void SetOwner(StatusReportReceiver* owner) { owner_ = owner; }
+    bool Open(std::uint16_t port);
+    void Close();
+    bool isOpen() const { return socket_.isOpen(); }
+    bool Drain();
+    void OnDatagram(int errorCode);
+    // Any 138-byte datagram, from sourceAddress only when requireAddress is set. Silent on
+    // errors.
+    bool WaitDatagram(const std::string& sourceAddress, bool requireAddress, StatusDatagram& out,
+                      std::uint32_t timeoutMs);
+    std::uint16_t boundPort() const { return boundPort_; }
+
+private:
+    StatusReportReceiver* owner_ = nullptr;
+    std::array<std::uint8_t, kStatusReceiveBufferSize> buffer_{};
+    std::uint16_t boundPort_ = 0;
+    UdpSocket socket_;
+};
+
+}  // namespace q58

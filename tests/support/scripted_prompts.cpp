@@ -1,0 +1,23 @@
+#include "support/scripted_prompts.h"
+
+namespace q58::test {
+
+PromptAnswer ScriptedPrompts::Answer(const Prompt& prompt) {
+    shown_.push_back(prompt);
+    if (!answers_.empty()) {
+        const PromptAnswer answer = answers_.front();
+        answers_.pop_front();
+        return answer;
+    }
+    switch (prompt.buttons) {
+        case PromptButtons::YesNo:
+            return PromptAnswer::Yes;
+        case PromptButtons::AbortRetryIgnore:
+            return PromptAnswer::Abort;
+        case PromptButtons::Ok:
+            break;
+    }
+    return PromptAnswer::Ok;
+}
+
+}  // namespace q58::test
