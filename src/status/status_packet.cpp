@@ -1,0 +1,171 @@
+#include "status/status_packet.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/byte_order.h"
+
+namespace q58 {
+namespace {
+
+constexpr std::size_t kDspFirmwareOffset = 32;
+constexpr std::size_t kStatusDestIpOffset = 34;
+constexpr std::size_t kSubnetMaskOffset = 38;
+constexpr std::size_t kDefaultGatewayOffset = 42;
+constexpr std::size_t kDestUdpPortOffset = 46;
+constexpr std::size_t kReceiverMacOffset = 48;
+constexpr std::size_t kRfReportOffset = 54;
+constexpr std::size_t kUcFirmwareOffset = 56;
+constexpr std::size_t kSymbolRateOffset = 58;
+constexpr std::size_t kFrequencyOffset = 60;
+constexpr std::size_t kBerMantissaOffset = 66;
+constexpr std::size_t kReservedBytesOffset = 72;
+constexpr std::size_t kCountersOffset = 82;
+constexpr std::size_t kPidSlotsOffset = 100;
+constexpr std::size_t kDvbMacOffset = 132;
+
+// The 16-bit fields the receiver sends big-endian; nothing else is converted.
+constexpr std::array<std::size_t, 6> kSingleWordOffsets = {kDspFirmwareOffset, kDestUdpPortOffset,
+                                                           kRfReportOffset,    kUcFirmwareOffset,
+                                                           kSymbolRateOffset,  kFrequencyOffset};
+
+template <std::size_t N>
+std::array<std::uint8_t, N> CopyBytes(std::span<const std::uint8_t> bytes, std::size_t offset) {
+    std::array<std::uint8_t, N> out{};
+    std::copy_n(bytes.begin() + offset, N, out.begin());
+    return out;
+}
+
+void BigToLittle16(std::span<std::uint8_t> bytes, std::size_t offset) {
+    PutLe16(bytes, offset, GetBe16(bytes, offset));
+}
+
+}  // namespace
+
+StatusPacket StatusPacket::FromDatagram(std::span<const std::uint8_t, kStatusPacketSize> datagram) {
+    StatusPacket packet;
+    std::copy(datagram.begin(), datagram.end(), packet.bytes_.begin());
+    std::span<std::uint8_t> bytes(packet.bytes_);
+    for (const std::size_t offset : kSingleWordOffsets) {
+        BigToLittle16(bytes, offset);
+    }
+    for (std::size_t i = 0; i < kPacketCounterCount; ++i) {
+        BigToLittle16(bytes, kCountersOffset + 2 * i);
+    }
+    for (std::size_t i = 0; i < kPidSlotCount; ++i) {
+        BigToLittle16(bytes, kPidSlotsOffset + 2 * i);
+    }
+    return packet;
+}
+
+std::uint16_t StatusPacket::dspFirmware() const {
+    return GetLe16(bytes_, kDspFirmwareOffset);
+}
+
+Ipv4Address StatusPacket::statusDestIp() const {
+    return CopyBytes<4>(bytes_, kStatusDestIpOffset);
+}
+
+Ipv4Address StatusPacket::subnetMask() const {
+    return CopyBytes<4>(bytes_, kSubnetMaskOffset);
+}
+
+Ipv4Address StatusPacket::defaultGateway() const {
+    return CopyBytes<4>(bytes_, kDefaultGatewayOffset);
+}
+
+std::uint16_t StatusPacket::destUdpPort() const {
+    return GetLe16(bytes_, kDestUdpPortOffset);
+}
+
+MacAddress StatusPacket::receiverMac() const {
+    return CopyBytes<6>(bytes_, kReceiverMacOffset);
+}
+
+std::uint16_t StatusPacket::ucFirmware() const {
+    return GetLe16(bytes_, kUcFirmwareOffset);
+}
+
+std::uint16_t StatusPacket::symbolRate() const {
+    return GetLe16(bytes_, kSymbolRateOffset);
+}
+
+std::uint16_t StatusPacket::frequency() const {
+    return GetLe16(bytes_, kFrequencyOffset);
+}
+
+std::uint32_t StatusPacket::berMantissa() const {
+    // Three bytes, still in the order received: the receiver's 24-bit number is not converted.
+    return (static_cast<std::uint32_t>(bytes_[kBerMantissaOffset]) << 16) |
+           (static_cast<std::uint32_t>(bytes_[kBerMantissaOffset + 1]) << 8) |
+           bytes_[kBerMantissaOffset + 2];
+}
+
+std::array<std::uint8_t, 8> StatusPacket::reservedBytes() const {
+    return CopyBytes<8>(bytes_, kReservedBytesOffset);
+}
+
+std::uint16_t StatusPacket::counter(PacketCounter which) const {
+    const auto index = static_cast<std::size_t>(which);
+    if (index >= kPacketCounterCount) {
+        return 0;
+    }
+    return GetLe16(bytes_, kCountersOffset + 2 * index);
+}
+
+std::uint16_t StatusPacket::pidSlot(std::size_t index) const {
+    if (index >= kPidSlotCount) {
+        return kEmptyPid;
+    }
+    return GetLe16(bytes_, kPidSlotsOffset + 2 * index);
+}
+
+MacAddress StatusPacket::dvbMac() const {
+    return CopyBytes<6>(bytes_, kDvbMacOffset);
+}
+
+double StatusPacket::viterbiBer() const {
+    return static_cast<double>(berMantissa()) / std::pow(10.0, berExponent());
+}
+
+MacAddress ReceiverMacOf(std::span<const std::uint8_t, kStatusPacketSize> datagram) {
+    return CopyBytes<6>(datagram, kReceiverMacOffset);
+}
+
+std::string FormatSymbolRate(std::uint16_t ksps) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%6.3f", ksps * 0.001);
+    return text;
+}
+
+std::string FormatFrequency(std::uint16_t hundredKhz) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%6.1f", hundredKhz * 0.1);
+    return text;
+}
+
+const char* CodeRateText(std::uint8_t codeRate) {
+    static constexpr std::array<const char*, 5> kTexts = {"1/2", "2/3", "3/4", "7/8", "5/6"};
+    return codeRate < kTexts.size() ? kTexts[codeRate] : "7/8";
+}
+
+std::string FormatBer(double ber) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%4.2e", ber);
+    std::string formatted = text;
+    // The BER text keeps a three-digit exponent everywhere so the panel's column never shifts;
+    // this C library writes only two when two suffice.
+    const std::size_t e = formatted.find('e');
+    if (e == std::string::npos || e + 2 >= formatted.size()) {
+        return formatted;  // inf or nan
+    }
+    const std::size_t digitsStart = e + 2;
+    const std::size_t digits = formatted.size() - digitsStart;
+    if (digits < 3) {
+        formatted.insert(digitsStart, 3 - digits, '0');
+    }
+    return formatted;
+}
+
+}  // namespace q58
