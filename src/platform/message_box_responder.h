@@ -1,0 +1,28 @@
+#pragma once
+
+// The console's default way of asking the user: Qt's message boxes.
+
+#include "platform/prompts.h"
+
+namespace q58 {
+
+// Shows each prompt as a modal QMessageBox with its title, icon and buttons.
+class MessageBoxResponder : public PromptResponder {
+  public:
+    PromptAnswer Answer(const Prompt& prompt) override;
+};
+
+// Installs a MessageBoxResponder for as long as it lives; main() keeps one for the life of the
+// application.
+class MessageBoxPrompts {
+  public:
+    MessageBoxPrompts() : scope_(responder_) {}
+    MessageBoxPrompts(const MessageBoxPrompts&) = delete;
+    MessageBoxPrompts& operator=(const MessageBoxPrompts&) = delete;
+
+  private:
+    MessageBoxResponder responder_;
+    ScopedPromptResponder scope_;
+};
+
+}  // namespace q58
