@@ -45,7 +45,7 @@ inline constexpr std::uint8_t kRfReportValid = 0x04;
 // A stored status datagram. The 16-bit big-endian fields are kept converted to host order
 // (little-endian, as in the console's files); every other byte stays as received.
 class StatusPacket {
-  public:
+public:
     StatusPacket() = default;
 
     // Converts exactly the 16-bit fields the receiver sends big-endian.
@@ -81,7 +81,7 @@ class StatusPacket {
     // berMantissa / 10^berExponent, in double precision.
     double viterbiBer() const;
 
-  private:
+private:
     std::array<std::uint8_t, kStatusPacketSize> bytes_{};
 };
 
@@ -89,17 +89,13 @@ class StatusPacket {
 MacAddress ReceiverMacOf(std::span<const std::uint8_t, kStatusPacketSize> datagram);
 
 // A PID slot whose bits 0..12 are all ones is empty; bits 13..15 do not matter here.
-inline bool IsEmptyPidSlot(std::uint16_t slot) {
-    return (slot & kEmptyPid) == kEmptyPid;
-}
-inline std::uint16_t PidOfSlot(std::uint16_t slot) {
-    return slot & kEmptyPid;
-}
+inline bool IsEmptyPidSlot(std::uint16_t slot) { return (slot & kEmptyPid) == kEmptyPid; }
+inline std::uint16_t PidOfSlot(std::uint16_t slot) { return slot & kEmptyPid; }
 
 // Display forms of the status panel.
-std::string FormatSymbolRate(std::uint16_t ksps);       // "%6.3f" of Msym/s
-std::string FormatFrequency(std::uint16_t hundredKhz);  // "%6.1f" of MHz
-const char* CodeRateText(std::uint8_t codeRate);        // "1/2" .. "5/6"
+std::string FormatSymbolRate(std::uint16_t ksps);          // "%6.3f" of Msym/s
+std::string FormatFrequency(std::uint16_t hundredKhz);     // "%6.1f" of MHz
+const char* CodeRateText(std::uint8_t codeRate);           // "1/2" .. "5/6"
 // "%4.2e" with a sign and three exponent digits on every platform: "2.50e-005", "0.00e+000".
 std::string FormatBer(double ber);
 
