@@ -8,19 +8,19 @@ namespace q58 {
 
 // Shows each prompt as a modal QMessageBox with its title, icon and buttons.
 class MessageBoxResponder : public PromptResponder {
-  public:
+public:
     PromptAnswer Answer(const Prompt& prompt) override;
 };
 
 // Installs a MessageBoxResponder for as long as it lives; main() keeps one for the life of the
 // application.
 class MessageBoxPrompts {
-  public:
+public:
     MessageBoxPrompts() : scope_(responder_) {}
     MessageBoxPrompts(const MessageBoxPrompts&) = delete;
     MessageBoxPrompts& operator=(const MessageBoxPrompts&) = delete;
 
-  private:
+private:
     MessageBoxResponder responder_;
     ScopedPromptResponder scope_;
 };

@@ -27,7 +27,7 @@ struct ReceivedDatagram {
 };
 
 class UdpSocket {
-  public:
+public:
     UdpSocket();
     ~UdpSocket();
     UdpSocket(const UdpSocket&) = delete;
@@ -62,7 +62,7 @@ class UdpSocket {
     bool Receive(std::span<std::uint8_t> buffer, ReceivedDatagram& datagram);
     int lastError() const { return lastError_; }
 
-  private:
+private:
     void CreateNotifier();
 
     int fd_ = -1;
@@ -75,7 +75,7 @@ class UdpSocket {
 // Switches a socket to blocking reads with a receive time-out and its notification off, and
 // back when it goes out of scope, as every blocking wait must.
 class BlockingReadScope {
-  public:
+public:
     BlockingReadScope(UdpSocket& socket, std::uint32_t timeoutMs);
     ~BlockingReadScope() { Restore(); }
     BlockingReadScope(const BlockingReadScope&) = delete;
@@ -86,7 +86,7 @@ class BlockingReadScope {
     // Restores the notification mode now; false when a step failed. Idempotent.
     bool Restore();
 
-  private:
+private:
     UdpSocket& socket_;
     bool prepared_ = false;
     bool restored_ = false;
