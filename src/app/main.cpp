@@ -5,7 +5,7 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Q58 Management Console");
-    q58::MessageBoxResponder prompts;
+    q58::MessageBoxPrompts prompts;
 
     // The console window arrives with the console itself; until then say so rather than
     // pretend to run.

@@ -1,0 +1,31 @@
+#pragma once
+
+// Moving a receiver to an address it does not own yet: the settings it is sent, the exchange
+// through a temporary neighbour entry, and the check of what it reports afterwards.
+
+#include <cstdint>
+
+#include "config/command_messages.h"
+#include "status/status_packet.h"
+
+namespace q58 {
+
+// Defaults for a receiver entered by hand: status to 255.255.255.255, a /24 mask, the gateway
+// .1 of the address's /24 (.255 when the address itself ends in 1), destination port 9001.
+NetworkSettings ManualEntrySettings(const Ipv4Address& address, std::uint16_t statusPort);
+
+// Keeps what the receiver reports (status destination, mask, destination port, IGMP) and changes
+// only the address and the gateway derived from it: the new address's network under the
+// receiver's mask, last octet with bit 0 set, or 255 when the new address ends in 1.
+NetworkSettings SettingsAtNewAddress(const StatusPacket& current, const Ipv4Address& newAddress,
+                                     std::uint16_t statusPort);
+
+// Sends the settings to settings.receiverIp, delivered to the MAC by a temporary neighbour
+// entry that is gone again when this returns. True when one of up to four sends was echoed.
+bool SendSettingsByMac(const NetworkSettings& settings, const MacAddress& mac);
+
+// The receiver's status shows the sent addresses, destination port and IGMP bit, and the
+// network code 5 of applied settings.
+bool StatusShowsSettings(const StatusPacket& status, const NetworkSettings& sent);
+
+}  // namespace q58

@@ -1,0 +1,255 @@
+#include "devices/device_detector.h"
+
+#include <algorithm>
+
+#include "devices/address_change.h"
+#include "devices/device_messages.h"
+#include "devices/host_network_utils.h"
+#include "devices/update_port_history.h"
+#include "platform/prompts.h"
+#include "platform/tick.h"
+
+namespace q58 {
+namespace {
+
+constexpr std::uint32_t kDetectorWaitMs = 2000;
+
+void ShowAddressWarning(const std::string& text) {
+    ShowPrompt({text, "Warning", PromptIcon::Warning, PromptButtons::Ok});
+}
+
+std::string BusyPortsQuestion(const std::vector<std::uint16_t>& busyPorts) {
+    std::string text = "The following status ports are being used by another application:\n\n";
+    for (const std::uint16_t port : busyPorts) {
+        text += FormatStatusPortForChoice(port) + "\n";
+    }
+    text +=
+        "\nThere may be devices present using these ports.\n\nDo you wish to add a device "
+        "manually?";
+    return text;
+}
+
+}  // namespace
+
+DeviceDetector::DeviceDetector() {
+    for (DetectorSocket& socket : sockets_) {
+        socket.SetOwner(this);
+    }
+}
+
+bool DeviceDetector::Start() {
+    ReadHostAddresses(hosts_);
+    devices_.count = 0;
+    openSocketCount_ = 0;
+    busyPorts_.clear();
+    for (const std::uint16_t port : kDefaultStatusPorts) {
+        DetectorSocket& socket = sockets_[openSocketCount_];
+        socket.SetOwner(this);
+        if (socket.Open(port)) {
+            ++openSocketCount_;
+        } else {
+            busyPorts_.push_back(port);
+        }
+    }
+    listening_ = openSocketCount_ > 0;
+    return listening_;
+}
+
+void DeviceDetector::ReportStatus(const StatusDatagram& datagram, const std::string& sourceAddress,
+                                  std::uint16_t boundPort) {
+    if (!listening_ || devices_.count >= kMaxDevices) {
+        return;
+    }
+    const MacAddress mac = ReceiverMacOf(datagram);
+    if (!HasVendorPrefix(mac) || devices_.FindByMac(mac)) {
+        return;
+    }
+    // The receiver's address is where its datagram came from, not a field of the datagram.
+    const std::optional<Ipv4Address> address = ParseIpv4Text(sourceAddress);
+    if (address) {
+        devices_.Append(*address, mac, boundPort);
+    }
+}
+
+bool DeviceDetector::Finish(bool probeOnly) {
+    for (std::uint32_t i = 0; i < openSocketCount_; ++i) {
+        sockets_[i].Close();
+    }
+    listening_ = false;
+    openSocketCount_ = 0;
+    if (probeOnly) {
+        UpdatePortHistory();
+        return true;
+    }
+    CheckNetworks();
+    CheckDuplicates();
+    AskForManualEntries();
+    return true;
+}
+
+void DeviceDetector::CheckNetworks() {
+    for (std::size_t i = 0; i < devices_.count; ++i) {
+        const DeviceEntry entry = devices_.entries[i];
+        if (!IsOnHostNetwork(entry.ipAddress, hosts_)) {
+            ShowAddressWarning(AddressOffNetworkText(entry.macAddress, entry.ipAddress));
+            ChangeDeviceAddress(entry.macAddress, entry.ipAddress, i);
+        }
+    }
+}
+
+void DeviceDetector::CheckDuplicates() {
+    // Addresses are read afresh at every comparison, so a change made for one pair is seen by
+    // the later ones.
+    for (std::size_t j = 0; j < devices_.count; ++j) {
+        for (std::size_t k = 0; k < devices_.count; ++k) {
+            const DeviceEntry& later = devices_.entries[k];
+            if (j != k && later.ipAddress == devices_.entries[j].ipAddress) {
+                ShowAddressWarning(AddressInUseText(later.macAddress, later.ipAddress));
+                ChangeDeviceAddress(later.macAddress, later.ipAddress, k);
+            }
+        }
+    }
+}
+
+void DeviceDetector::AskForManualEntries() {
+    if (busyPorts_.empty() || !AskQuestion(BusyPortsQuestion(busyPorts_))) {
+        UpdatePortHistory();
+        return;
+    }
+    // The history first, so that the remembered ports are kept out of the manual choices too.
+    UpdatePortHistory();
+    do {
+        AddDeviceManually();
+    } while (AskQuestion("Do you wish to enter another device?"));
+}
+
+DetectionResults DeviceDetector::GetResults() const {
+    return {devices_, UsablePorts()};
+}
+
+std::vector<std::uint16_t> DeviceDetector::UsablePorts() const {
+    std::vector<std::uint16_t> usable;
+    for (const std::uint16_t port : kDefaultStatusPorts) {
+        if (std::find(busyPorts_.begin(), busyPorts_.end(), port) == busyPorts_.end()) {
+            usable.push_back(port);
+        }
+    }
+    return usable;
+}
+
+bool DeviceDetector::CheckAddress(const Ipv4Address& address, bool testInUse, bool testNetwork) {
+    if (testInUse && IsAddressInUse(address, devices_, hosts_)) {
+        return false;
+    }
+    if (testNetwork && !IsOnHostNetwork(address, hosts_)) {
+        return false;
+    }
+    pendingAddress_ = address;
+    return true;
+}
+
+bool DeviceDetector::AcceptNewDevice(const Ipv4Address& address, const MacAddress& mac,
+                                     std::uint16_t port) {
+    if (!CheckAddress(address, true, true)) {
+        return false;
+    }
+    pendingMac_ = mac;
+    pendingPort_ = port;
+    return true;
+}
+
+void DeviceDetector::UpdatePortHistory() {
+    q58::UpdatePortHistory(busyPorts_, portHistoryPath_);
+}
+
+void DeviceDetector::AddDeviceManually() {
+    if (dialogs_ == nullptr || !dialogs_->AskManualDevice(*this)) {
+        return;
+    }
+    const Ipv4Address address = pendingAddress_;
+    const MacAddress mac = pendingMac_;
+    const std::uint16_t port = pendingPort_;
+    const NetworkSettings settings = ManualEntrySettings(address, port);
+    const auto confirmed = [&]() -> bool {
+        if (!SendSettingsByMac(settings, mac)) {
+            return false;
+        }
+        DetectorSocket socket;
+        socket.SetOwner(this);
+        if (!socket.Open(port)) {
+            return false;
+        }
+        const std::optional<StatusPacket> status = WaitTwiceFrom(socket, address);
+        return status && StatusShowsSettings(*status, settings);
+    };
+    // A receiver whose change was not confirmed keeps whatever address it took and is not
+    // listed.
+    if (!confirmed()) {
+        ShowError(UnableToCommunicateText(mac, address));
+    } else if (!devices_.Append(address, mac, port)) {
+        ShowError(kDeviceListFullText);
+    }
+}
+
+void DeviceDetector::ChangeDeviceAddress(const MacAddress& mac, const Ipv4Address& oldAddress,
+                                         std::size_t index) {
+    // Closing the dialog without OK is taken as "leave this receiver as it is": running the
+    // change with an address the user never confirmed would move the receiver somewhere
+    // unintended.
+    if (dialogs_ == nullptr || !dialogs_->AskNewAddress(*this, mac, oldAddress)) {
+        return;
+    }
+    DeviceEntry& entry = devices_.entries[index];
+    entry.ipAddress = pendingAddress_;
+    const Ipv4Address newAddress = entry.ipAddress;
+    const auto changed = [&]() -> bool {
+        DetectorSocket socket;
+        socket.SetOwner(this);
+        if (!socket.Open(entry.statusPort)) {
+            return false;
+        }
+        const std::optional<StatusPacket> current = ReadCurrentStatus(socket, mac);
+        if (!current) {
+            return false;
+        }
+        const NetworkSettings settings =
+            SettingsAtNewAddress(*current, newAddress, entry.statusPort);
+        if (!SendSettingsByMac(settings, mac)) {
+            return false;
+        }
+        socket.Drain();
+        const std::optional<StatusPacket> confirmed = WaitTwiceFrom(socket, newAddress);
+        return confirmed && StatusShowsSettings(*confirmed, settings);
+    };
+    if (!changed()) {
+        ShowError(UnableToCommunicateText(mac, newAddress));
+    }
+}
+
+std::optional<StatusPacket> DeviceDetector::ReadCurrentStatus(DetectorSocket& socket,
+                                                              const MacAddress& mac) {
+    const std::uint32_t start = Tick();
+    StatusDatagram datagram{};
+    while (socket.WaitDatagram({}, false, datagram, kDetectorWaitMs)) {
+        if (ReceiverMacOf(datagram) == mac) {
+            return StatusPacket::FromDatagram(datagram);
+        }
+        if (TicksSince(start) > kDetectorWaitMs) {
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<StatusPacket> DeviceDetector::WaitTwiceFrom(DetectorSocket& socket,
+                                                          const Ipv4Address& address) {
+    const std::string addressText = FormatIpv4(address);
+    StatusDatagram datagram{};
+    if (!socket.WaitDatagram(addressText, true, datagram, kDetectorWaitMs) ||
+        !socket.WaitDatagram(addressText, true, datagram, kDetectorWaitMs)) {
+        return std::nullopt;
+    }
+    return StatusPacket::FromDatagram(datagram);
+}
+
+}  // namespace q58

@@ -1,0 +1,21 @@
+#include "devices/interactive_detector_dialogs.h"
+
+#include "devices/change_address_dialog.h"
+#include "devices/manual_entry_dialog.h"
+
+namespace q58 {
+
+bool InteractiveDetectorDialogs::AskNewAddress(DeviceDetector& detector, const MacAddress& mac,
+                                               const Ipv4Address& oldAddress) {
+    ChangeAddressDialog dialog(detector, mac, oldAddress, parent_);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool InteractiveDetectorDialogs::AskManualDevice(DeviceDetector& detector) {
+    ManualEntryDialog dialog(parent_);
+    DetectorManualEntryTarget target(detector);
+    dialog.Initialise(target, detector.UsablePorts(), detector.GetHostAddresses());
+    return dialog.exec() == QDialog::Accepted;
+}
+
+}  // namespace q58
