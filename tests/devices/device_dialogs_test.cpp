@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+
+#include "controls/ipv4_address_edit.h"
+#include "devices/change_address_dialog.h"
+#include "devices/device_detector.h"
+#include "devices/manual_entry_dialog.h"
+#include "devices/network_info_box.h"
+#include "support/scripted_prompts.h"
+
+namespace q58 {
+namespace {
+
+using test::ScriptedPrompts;
+
+const MacAddress kMac = {0x02, 0x51, 0x58, 0x12, 0xAB, 0xCD};
+
+HostAddressList HostOn192168() {
+    HostAddressList hosts;
+    hosts.addresses[0] = {192, 168, 1, 57};
+    hosts.masks[0] = {255, 255, 255, 0};
+    hosts.count = 1;
+    return hosts;
+}
+
+class DeviceDialogsTest : public ::testing::Test {
+  protected:
+    DeviceDialogsTest() {
+        detector.SetHostAddresses(HostOn192168());
+        detector.devices().Append({192, 168, 1, 100}, kMac, 8309);
+    }
+
+    ScriptedPrompts prompts;
+    DeviceDetector detector;
+};
+
+Prompt Warning(std::string text) {
+    return {std::move(text), "Warning", PromptIcon::Warning, PromptButtons::Ok};
+}
+
+TEST_F(DeviceDialogsTest, ChangeAddressDialogShowsTheReceiverAndPresetsTheHostNetwork) {
+    ChangeAddressDialog dialog(detector, kMac, {192, 168, 1, 100});
+    EXPECT_EQ(dialog.windowTitle(), "Change Device IP Address");
+    EXPECT_EQ(dialog.macText(), "02-51-58-12-AB-CD");
+    EXPECT_EQ(dialog.oldAddressText(), "192.168.1.100");
+    EXPECT_EQ(dialog.newAddressField().address(), (Ipv4Address{192, 168, 1, 0}));
+    EXPECT_EQ(dialog.networkInfo().lines(), (QStringList{"Adaptor #0", " IP Address: 192.168.1.57",
+                                                         " Subnet Mask: 255.255.255.0", " "}));
+}
+
+TEST_F(DeviceDialogsTest, ChangeAddressDialogRefusesUsedAndForeignAddresses) {
+    ChangeAddressDialog dialog(detector, kMac, {192, 168, 1, 100});
+    struct Case {
+        Ipv4Address address;
+        const char* text;  // nullptr: accepted
+    };
+    const Case cases[] = {
+        // Its own old address counts as in use.
+        {{192, 168, 1, 100},
+         "The IP address you wish to use for device \n02-51-58-12-AB-CD (192.168.1.100) is "
+         "already in use on the network.\n\nPlease select a new IP address"},
+        {{192, 168, 1, 57},
+         "The IP address you wish to use for device \n02-51-58-12-AB-CD (192.168.1.57) is "
+         "already in use on the network.\n\nPlease select a new IP address"},
+        {{10, 0, 0, 9},
+         "The IP address you wish to use for device \n02-51-58-12-AB-CD (10.0.0.9) does not "
+         "belong to your network.\n\nPlease select a new IP address"},
+        {{192, 168, 1, 101}, nullptr},
+    };
+    for (const Case& c : cases) {
+        prompts.Clear();
+        dialog.newAddressField().SetAddress(c.address);
+        EXPECT_EQ(dialog.Confirm(), c.text == nullptr) << FormatIpv4(c.address);
+        if (c.text != nullptr) {
+            ASSERT_EQ(prompts.shown().size(), 1u);
+            EXPECT_EQ(prompts.shown()[0], Warning(c.text));
+        } else {
+            EXPECT_TRUE(prompts.shown().empty());
+            EXPECT_EQ(dialog.result(), QDialog::Accepted);
+            EXPECT_EQ(detector.pendingAddress(), c.address);
+        }
+    }
+}
+
+TEST_F(DeviceDialogsTest, ManualEntryDialogStartsWithThePrefixTheNetworkAndTheFirstPort) {
+    ManualEntryDialog dialog;
+    DetectorManualEntryTarget target(detector);
+    dialog.Initialise(target, {8565, 9077}, HostOn192168());
+    EXPECT_EQ(dialog.windowTitle(), "Enter Device Manually");
+    EXPECT_EQ(dialog.macField().text(), "02-51-58-00-00-00");
+    EXPECT_EQ(dialog.addressField().address(), (Ipv4Address{192, 168, 1, 0}));
+    ASSERT_EQ(dialog.portChoice().count(), 2);
+    EXPECT_EQ(dialog.portChoice().itemText(0), "0x2175");
+    EXPECT_EQ(dialog.portChoice().currentIndex(), 0);
+    EXPECT_EQ(dialog.networkInfo().lines().size(), 4);
+}
+
+TEST_F(DeviceDialogsTest, ManualEntryDialogValidatesBeforeItRecordsTheDevice) {
+    ManualEntryDialog dialog;
+    DetectorManualEntryTarget target(detector);
+    dialog.Initialise(target, {8565, 9077}, HostOn192168());
+    struct Case {
+        const char* mac;
+        Ipv4Address address;
+        Prompt expected;  // empty text: accepted
+    };
+    const Case cases[] = {
+        {"00-51-58-00-00-01",
+         {192, 168, 1, 30},
+         {"The MAC address you wish to use (00-51-58-00-00-01) is invalid.\n\nPlease enter a "
+          "new MAC address",
+          "Error", PromptIcon::Stop, PromptButtons::Ok}},
+        {"02-51-58-00-00-0",
+         {192, 168, 1, 30},
+         {"The MAC address you wish to use (02-51-58-00-00-0) is invalid.\n\nPlease enter a new "
+          "MAC address",
+          "Error", PromptIcon::Stop, PromptButtons::Ok}},
+        {"02-51-58-00-00-01",
+         {192, 168, 1, 57},
+         Warning("The IP address you wish to use for device \n02-51-58-00-00-01 (192.168.1.57) "
+                 "is already in use on the network.\n\nPlease select a new IP address")},
+        {"02-51-58-00-00-01",
+         {10, 0, 0, 9},
+         Warning("The IP address you wish to use for device \n02-51-58-00-00-01 (10.0.0.9) does "
+                 "not belong to your network.\n\nPlease select a new IP address")},
+        {"02-51-58-00-00-01", {192, 168, 1, 30}, {}},
+    };
+    for (const Case& c : cases) {
+        prompts.Clear();
+        dialog.macField().setText(c.mac);
+        dialog.addressField().SetAddress(c.address);
+        dialog.portChoice().setCurrentIndex(1);
+        const bool accepted = c.expected.text.empty();
+        EXPECT_EQ(dialog.Confirm(), accepted) << c.mac << " " << FormatIpv4(c.address);
+        if (!accepted) {
+            ASSERT_EQ(prompts.shown().size(), 1u);
+            EXPECT_EQ(prompts.shown()[0], c.expected);
+        }
+    }
+    EXPECT_EQ(detector.pendingAddress(), (Ipv4Address{192, 168, 1, 30}));
+    EXPECT_EQ(detector.pendingMac(), (MacAddress{0x02, 0x51, 0x58, 0, 0, 1}));
+    EXPECT_EQ(detector.pendingPort(), 9077);
+}
+
+}  // namespace
+}  // namespace q58
