@@ -91,7 +91,7 @@ TEST(CommandLayout, FixedMessages) {
     EXPECT_EQ(ToBytes(BuildResetCommand()), (Bytes{0x34, 0x13, 0x81, 0x48}));
 }
 
-TEST(PidTableUpload, EmptyTable) {
+TEST(PidTableImageUpload, EmptyTable) {
     Bytes expected = {0x00, 0x02};
     for (std::size_t i = 0; i < kPidEntryCount; ++i) {
         expected.insert(expected.end(), {0, 0, 0, 0, 0, 0, 0x1F, 0xFF});
@@ -99,7 +99,7 @@ TEST(PidTableUpload, EmptyTable) {
     EXPECT_EQ(ToBytes(BuildPidTableImage(PidTable{})), expected);
 }
 
-TEST(PidTableUpload, HeaderIsAlwaysTwoAndWordsBigEndian) {
+TEST(PidTableImageUpload, HeaderIsAlwaysTwoAndWordsBigEndian) {
     PidTable table;
     table.header = {0xAB, 0xCD};
     table.entries[3] = PidEntry{{1, 2, 3, 4}, 0x1234, 0x2000 | 100};
@@ -110,7 +110,7 @@ TEST(PidTableUpload, HeaderIsAlwaysTwoAndWordsBigEndian) {
     EXPECT_EQ(entry, (Bytes{1, 2, 3, 4, 0x12, 0x34, 0x20, 0x64}));
 }
 
-TEST(PidTableReply, OnlyExactlyOneHundredThirtyBytes) {
+TEST(PidTableImageReply, OnlyExactlyOneHundredThirtyBytes) {
     const PidTableImage image = BuildPidTableImage(PidTable{});
     Bytes bytes(image.begin(), image.end());
     EXPECT_TRUE(ParsePidTableImage(bytes).has_value());
@@ -121,7 +121,7 @@ TEST(PidTableReply, OnlyExactlyOneHundredThirtyBytes) {
     }
 }
 
-TEST(PidTableReply, WordsToHostOrderAndEmptyEntriesNormalised) {
+TEST(PidTableImageReply, WordsToHostOrderAndEmptyEntriesNormalised) {
     Bytes reply = {0x12, 0x34};
     const std::uint16_t pidWords[kPidEntryCount] = {
         0xFFFF, 0x3FFF, 0x1FFF, 0xE064, 0x2000 | 8190, 0x0000, 0x1FFE, 0x9FFF,
@@ -151,7 +151,7 @@ TEST(PidTableReply, WordsToHostOrderAndEmptyEntriesNormalised) {
     EXPECT_EQ(table->entries[3].pid(), 100);
 }
 
-TEST(PidTableReply, UploadedTableReadsBackAsSent) {
+TEST(PidTableImageReply, UploadedTableReadsBackAsSent) {
     PidTable table;
     table.header = {0x00, 0x02};
     table.entries[0] = PidEntry{{}, 0, 0x2000 | 256};
