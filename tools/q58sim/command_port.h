@@ -23,7 +23,7 @@ struct CommandDatagram {
 };
 
 class CommandPort {
-  public:
+public:
     using Handler = std::function<void(const CommandDatagram&)>;
     // Longer datagrams are dropped; no command comes near it.
     static constexpr std::size_t kMaxDatagram = 2048;
@@ -46,7 +46,7 @@ class CommandPort {
     bool SendFrom(const Ipv4Address& from, const Ipv4Address& to, std::uint16_t toPort,
                   std::span<const std::uint8_t> datagram);
 
-  private:
+private:
     void ReadOne();
 
     UdpSocket socket_;

@@ -32,7 +32,7 @@ struct ReceiverFaults {
     bool ignoreRfSettings = false;
     bool ignorePidUpload = false;
     // Applied, but reported wrongly.
-    std::optional<std::uint8_t> reportedNetCode;
+    std::optional<std::uint8_t> reportedNetCode{};
     bool flipIgmpReport = false;
     int symbolRateOffset = 0;  // ksym/s
     int frequencyOffset = 0;   // 100 kHz units

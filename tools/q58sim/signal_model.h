@@ -12,7 +12,7 @@
 namespace q58::sim {
 
 class SignalModel {
-  public:
+public:
     // The time a retune takes: first no signal, then signal without lock, then lock.
     static constexpr std::uint32_t kSignalAfterMs = 400;
     static constexpr std::uint32_t kLockAfterMs = 1000;
@@ -23,7 +23,7 @@ class SignalModel {
     // whose values are the set ones, for one datagram `msSinceTune` after the last retune.
     void Move(ReceiverState& report, std::uint32_t msSinceTune);
 
-  private:
+private:
     int Uniform(int low, int high);
     bool Chance(double probability);
 

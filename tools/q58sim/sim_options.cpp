@@ -115,7 +115,7 @@ struct Parser {
 
 // Collects the first error; every reader returns a usable value either way.
 class Reader {
-  public:
+public:
     explicit Reader(const QCommandLineParser& parser) : parser_(parser) {}
 
     std::uint32_t Number(const QCommandLineOption& option, std::uint32_t fallback,
@@ -167,7 +167,7 @@ class Reader {
     }
     const std::string& error() const { return error_; }
 
-  private:
+private:
     static std::string Name(const QCommandLineOption& option) {
         return option.names().last().toStdString();
     }

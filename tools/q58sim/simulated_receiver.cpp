@@ -224,9 +224,18 @@ bool SimulatedReceiver::SendStatusNow() {
         return false;
     }
     const Ipv4Address& destination = state_.network.statusDestIp;
-    if (state_.network.statusDestPort == 0 || !MaySendTo(destination, statusSocketIsolated_)) {
+    if (state_.network.statusDestPort == 0) {
         return false;
     }
+    if (!MaySendTo(destination, statusSocketIsolated_)) {
+        if (!refusalLogged_) {
+            Log("not sending status to " + FormatIpv4(destination) +
+                ": only single hosts in 127.0.0.0/8, or in a test namespace when allowed");
+            refusalLogged_ = true;
+        }
+        return false;
+    }
+    refusalLogged_ = false;
     ReceiverState report = ReportedState();
     if (moving_) {
         const auto sinceTune = std::chrono::duration_cast<std::chrono::milliseconds>(

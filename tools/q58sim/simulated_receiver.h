@@ -27,7 +27,7 @@ namespace q58::sim {
 struct ReceiverHost {
     // Runs the callable with the calling thread inside the receiver's network namespace, so
     // that the sockets it opens live there. Empty: the current namespace.
-    std::function<bool(const std::function<bool()>&)> enterNamespace;
+    std::function<bool(const std::function<bool()>&)> enterNamespace{};
     // The command ports listen on every address of the namespace and answer from whichever
     // address a command was sent to, as a receiver on its own segment takes a datagram sent to
     // its MAC. Off: they are bound to the own address.
@@ -35,14 +35,14 @@ struct ReceiverHost {
     // Moves the own address on the receiver's interface when it takes a new one.
     std::function<bool(const Ipv4Address& previous, const Ipv4Address& next,
                        const Ipv4Address& mask)>
-        takeAddress;
+        takeAddress{};
     // Addresses outside 127.0.0.0/8, for binding and as destinations; sends there still need a
     // socket in a namespace other than the initial one.
     bool allowNonLoopback = false;
 };
 
 class SimulatedReceiver {
-  public:
+public:
     using LogSink = std::function<void(const std::string&)>;
 
     static constexpr std::uint32_t kDefaultStatusPeriodMs = 200;
@@ -93,7 +93,7 @@ class SimulatedReceiver {
     std::uint64_t commandsReceived() const { return commandsReceived_; }
     bool resetting() const { return resetting_; }
 
-  private:
+private:
     bool OpenSockets();
     void CloseSockets();
     bool OpenSocketsHere();
@@ -135,6 +135,8 @@ class SimulatedReceiver {
     CommandPort otherPort_;
     UdpSocket statusSocket_;
     bool statusSocketIsolated_ = false;
+    // Said once per refused destination, not every period.
+    bool refusalLogged_ = false;
     QTimer statusTimer_;
     QTimer resetTimer_;
     // Context of the delayed replies; destroyed first, so none runs on a half-destroyed object.

@@ -11,7 +11,7 @@
 namespace q58::sim {
 
 class StopSignal {
-  public:
+public:
     StopSignal() = default;
     ~StopSignal();
     StopSignal(const StopSignal&) = delete;
@@ -20,7 +20,7 @@ class StopSignal {
     // One instance at a time per process; false when the pipe or a handler cannot be set up.
     bool Install(std::function<void(int signalNumber)> onStop);
 
-  private:
+private:
     void Uninstall();
 
     int readFd_ = -1;
