@@ -78,7 +78,7 @@ SimulatedReceiver::~SimulatedReceiver() {
 
 bool SimulatedReceiver::Start() {
     Stop();
-    if (!OpenSockets()) {
+    if (!OpenSockets(true)) {
         return false;
     }
     running_ = true;
@@ -111,29 +111,35 @@ bool SimulatedReceiver::MaySendTo(const Ipv4Address& destination, bool fromIsola
     return IsLoopback(destination) || (host_.allowNonLoopback && fromIsolatedSocket);
 }
 
-bool SimulatedReceiver::OpenSockets() {
-    CloseSockets();
+bool SimulatedReceiver::OpenSockets(bool withCommandPorts) {
+    if (withCommandPorts) {
+        CloseSockets();
+    } else {
+        statusSocket_.Close();
+        statusSocketIsolated_ = false;
+    }
     if (!MayBind(state_.address())) {
         Log("refusing to bind " + FormatIpv4(state_.address()) +
             ": outside 127.0.0.0/8 and non-loopback addresses are not allowed");
+        CloseSockets();
         return false;
     }
-    const bool opened = InNamespace(host_, [this] { return OpenSocketsHere(); });
+    const bool opened = InNamespace(host_, [&] { return OpenSocketsHere(withCommandPorts); });
     if (!opened) {
         CloseSockets();
     }
     return opened;
 }
 
-bool SimulatedReceiver::OpenSocketsHere() {
+bool SimulatedReceiver::OpenSocketsHere(bool withCommandPorts) {
     const Ipv4Address& own = state_.address();
-    for (std::size_t i = 0; i < commandPorts_.size(); ++i) {
+    for (std::size_t i = 0; withCommandPorts && i < commandPorts_.size(); ++i) {
         if (!commandPorts_[i].Open(own, kCommandPorts[i], host_.anyAddress)) {
             Log("cannot open command port " + Endpoint(own, kCommandPorts[i]));
             return false;
         }
     }
-    if (!otherPort_.Open(own, 0, host_.anyAddress)) {
+    if (withCommandPorts && !otherPort_.Open(own, 0, host_.anyAddress)) {
         Log("cannot open a spare port on " + FormatIpv4(own));
         return false;
     }
@@ -171,7 +177,8 @@ void SimulatedReceiver::MoveTo(const Ipv4Address& previous) {
         !host_.takeAddress(previous, state_.address(), state_.network.subnetMask)) {
         Log("could not put " + FormatIpv4(state_.address()) + " on the interface");
     }
-    if (OpenSockets()) {
+    // Ports on every address stay open: closing them would lose what is queued on them.
+    if (OpenSockets(!host_.anyAddress)) {
         Log("moved from " + FormatIpv4(previous) + " to " + FormatIpv4(state_.address()));
     } else {
         Log("lost the network at " + FormatIpv4(state_.address()));
@@ -260,6 +267,11 @@ void SimulatedReceiver::OnCommand(std::uint16_t port, const CommandDatagram& dat
         std::to_string(datagram.bytes.size()) + " bytes: " + HexBytes(datagram.bytes));
     if (resetting_) {
         Log("restarting after a reset: not answered");
+        return;
+    }
+    // Only an address assignment may come to an address that is not the receiver's own yet.
+    if (datagram.destination != state_.address() && port != kNetworkSettingsPort) {
+        Log("not for this receiver's address: ignored");
         return;
     }
     if (faults_.swallowReplies > 0) {

@@ -94,9 +94,9 @@ public:
     bool resetting() const { return resetting_; }
 
 private:
-    bool OpenSockets();
+    bool OpenSockets(bool withCommandPorts);
     void CloseSockets();
-    bool OpenSocketsHere();
+    bool OpenSocketsHere(bool withCommandPorts);
     bool MayBind(const Ipv4Address& address) const;
     bool MaySendTo(const Ipv4Address& destination, bool fromIsolatedSocket) const;
     void UpdateStatusTimer();
