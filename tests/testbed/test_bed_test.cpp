@@ -4,6 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <algorithm>
 
 #include "config/command_messages.h"
@@ -125,6 +128,45 @@ TEST_F(TestBedTest, AReceiverTakesANewAddressReachedThroughTheStaticNeighbourEnt
     const auto rf = BuildRfSettingsCommand({.symbolRate = 45000, .frequency = 21500});
     EXPECT_EQ(Exchange(newText, kRfSettingsPort, rf), ToBytes(rf));
     EXPECT_FALSE(Exchange(FormatIpv4(bed.host(0).address), kRfSettingsPort, rf, 300ms));
+}
+
+TEST_F(TestBedTest, TheProgramRunsOutsideLoopbackOnlyInsideATestNamespace) {
+    const QString program =
+        QDir(QCoreApplication::applicationDirPath()).filePath("../tools/q58sim/q58-sim");
+    if (!QFileInfo(program).isExecutable()) {
+        GTEST_SKIP() << "q58-sim is not built next to the tests";
+    }
+    ASSERT_TRUE(bed.Up(1)) << bed.error();
+    const std::vector<std::string> options = {program.toStdString(),
+                                              "--allow-non-loopback",
+                                              "--address",
+                                              FormatIpv4(bed.host(0).address),
+                                              "--status-to",
+                                              FormatIpv4(TestBed::kConsoleAddress),
+                                              "--period",
+                                              "50",
+                                              "--duration",
+                                              "1"};
+    // In the test process's own namespace the option is refused.
+    const CommandResult refused = RunCommand(options);
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.output.find("network namespace other than the initial one"),
+              std::string::npos)
+        << refused.output;
+
+    const ScopedNetns console = bed.EnterConsole();
+    ASSERT_TRUE(console.entered());
+    UdpPeer statusPort;
+    ASSERT_TRUE(statusPort.Bind(FormatIpv4(TestBed::kConsoleAddress), kStatusPort));
+    std::vector<std::string> inReceiverHost = {"ip", "netns", "exec", bed.receiverNamespace(0)};
+    inReceiverHost.insert(inReceiverHost.end(), options.begin(), options.end());
+    const CommandResult ran = RunCommand(inReceiverHost);
+    EXPECT_TRUE(ran.ok()) << ran.output;
+    const auto datagrams = statusPort.Drain();
+    EXPECT_GE(datagrams.size(), 5u);
+    for (const auto& datagram : datagrams) {
+        EXPECT_EQ(datagram.sourceAddress, FormatIpv4(bed.host(0).address));
+    }
 }
 
 TEST_F(TestBedTest, EverythingIsGoneAfterwardsAlsoAfterAFailedStart) {
