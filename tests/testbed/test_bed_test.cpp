@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <set>
 
 #include "config/command_messages.h"
 #include "devices/host_network_utils.h"
@@ -167,6 +168,26 @@ TEST_F(TestBedTest, TheProgramRunsOutsideLoopbackOnlyInsideATestNamespace) {
     for (const auto& datagram : datagrams) {
         EXPECT_EQ(datagram.sourceAddress, FormatIpv4(bed.host(0).address));
     }
+}
+
+// The console keeps 32 receivers; the bed must hold one more than that.
+TEST_F(TestBedTest, HoldsMoreReceiversThanTheConsoleKeeps) {
+    constexpr std::size_t kReceivers = 33;
+    ASSERT_TRUE(bed.Up(kReceivers)) << bed.error();
+    for (std::size_t i = 0; i < kReceivers; ++i) {
+        ASSERT_NE(bed.StartReceiver(i), nullptr) << i;
+    }
+    const ScopedNetns console = bed.EnterConsole();
+    ASSERT_TRUE(console.entered());
+    UdpPeer statusPort;
+    ASSERT_TRUE(statusPort.Bind(FormatIpv4(TestBed::kConsoleAddress), kStatusPort));
+    std::set<std::string> senders;
+    for (int i = 0; i < 400 && senders.size() < kReceivers; ++i) {
+        if (const auto datagram = statusPort.Receive(1000ms)) {
+            senders.insert(datagram->sourceAddress);
+        }
+    }
+    EXPECT_EQ(senders.size(), kReceivers);
 }
 
 TEST_F(TestBedTest, EverythingIsGoneAfterwardsAlsoAfterAFailedStart) {
