@@ -72,7 +72,6 @@ SimulatedReceiver::SimulatedReceiver(const ReceiverState& initial, ReceiverHost 
 }
 
 SimulatedReceiver::~SimulatedReceiver() {
-    replyContext_.reset();
     Stop();
 }
 
