@@ -22,7 +22,7 @@ QMessageBox::Icon BoxIcon(PromptIcon icon) {
     return QMessageBox::NoIcon;
 }
 
-// The buttons in their order; the first one is the default, as on the original platform.
+// The buttons in their order; the first one is the default.
 struct ButtonSet {
     QMessageBox::StandardButtons buttons;
     QMessageBox::StandardButton first;

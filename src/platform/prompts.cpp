@@ -8,6 +8,8 @@ namespace {
 // The responder of the innermost live ScopedPromptResponder.
 PromptResponder* installedResponder = nullptr;
 
+}  // namespace
+
 PromptAnswer FirstButtonAnswer(PromptButtons buttons) {
     switch (buttons) {
         case PromptButtons::YesNo:
@@ -19,8 +21,6 @@ PromptAnswer FirstButtonAnswer(PromptButtons buttons) {
     }
     return PromptAnswer::Ok;
 }
-
-}  // namespace
 
 ScopedPromptResponder::ScopedPromptResponder(PromptResponder& responder)
     : previous_(installedResponder) {

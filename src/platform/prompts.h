@@ -38,6 +38,9 @@ private:
     PromptResponder* previous_;
 };
 
+// The answer of a box's first (default) button: OK, Yes or Abort.
+PromptAnswer FirstButtonAnswer(PromptButtons buttons);
+
 // Asks the installed responder. Without one (a core-only program) the prompt is written to
 // standard error and answered with the first button's answer.
 PromptAnswer ShowPrompt(const Prompt& prompt);

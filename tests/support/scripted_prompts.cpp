@@ -9,15 +9,7 @@ PromptAnswer ScriptedPrompts::Answer(const Prompt& prompt) {
         answers_.pop_front();
         return answer;
     }
-    switch (prompt.buttons) {
-        case PromptButtons::YesNo:
-            return PromptAnswer::Yes;
-        case PromptButtons::AbortRetryIgnore:
-            return PromptAnswer::Abort;
-        case PromptButtons::Ok:
-            break;
-    }
-    return PromptAnswer::Ok;
+    return FirstButtonAnswer(prompt.buttons);
 }
 
 }  // namespace q58::test
