@@ -20,7 +20,7 @@ int Sign(int value) {
 }
 
 // Axis-parallel segments p0 -> p1 -> ..., each drawn up to but not including its end point, as
-// the classic raised border is specified.
+// the classic raised border is drawn.
 void DrawOpenPolyline(QPainter& painter, const QColor& colour,
                       std::initializer_list<QPoint> points) {
     auto it = points.begin();
