@@ -1,0 +1,54 @@
+#include "platform/instance_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+namespace q58 {
+
+std::filesystem::path InstanceLock::DefaultDirectory() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime != nullptr && runtime[0] == '/') {
+        return runtime;
+    }
+    return "/tmp";
+}
+
+InstanceLock::InstanceLock(const std::filesystem::path& directory, std::string_view name)
+    : path_(directory / ("q58-console-" + std::string(name) + ".lock")) {
+    // Never follow a link planted in a shared directory. A file another user created can still
+    // be locked through a read-only descriptor.
+    constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW;
+    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | kFlags, 0644);
+    if (fd_ < 0 && errno == EACCES) {
+        fd_ = ::open(path_.c_str(), O_RDONLY | kFlags);
+    }
+    if (fd_ < 0) {
+        return;
+    }
+    int result;
+    do {
+        result = ::flock(fd_, LOCK_EX | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    if (result == 0) {
+        state_ = State::Held;
+        return;
+    }
+    state_ = errno == EWOULDBLOCK ? State::HeldElsewhere : State::Unavailable;
+    ::close(fd_);
+    fd_ = -1;
+}
+
+InstanceLock::~InstanceLock() {
+    // The file stays: removing it would let a third process lock a fresh inode while a second
+    // one still holds the old one.
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+}  // namespace q58

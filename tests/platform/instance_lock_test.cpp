@@ -1,0 +1,97 @@
+#include "platform/instance_lock.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "support/temp_dir.h"
+
+namespace q58 {
+namespace {
+
+TEST(InstanceLock, OnlyOneHolderAtATime) {
+    test::TempDir dir;
+    std::optional<InstanceLock> first(std::in_place, dir.path());
+    EXPECT_EQ(first->state(), InstanceLock::State::Held);
+    {
+        const InstanceLock second(dir.path());
+        EXPECT_EQ(second.state(), InstanceLock::State::HeldElsewhere);
+        EXPECT_TRUE(second.alreadyRunning());
+    }
+    EXPECT_EQ(InstanceLock(dir.path(), "{00000000-0000-0000-0000-000000000001}").state(),
+              InstanceLock::State::Held)
+        << "another name is another guard";
+    first.reset();
+    EXPECT_EQ(InstanceLock(dir.path()).state(), InstanceLock::State::Held);
+}
+
+TEST(InstanceLock, IsReleasedWhenItsProcessIsKilled) {
+    test::TempDir dir;
+    const std::string path = InstanceLock(dir.path()).path().string();
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Only async-signal-safe calls after a fork from a threaded process.
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        const char ok = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
+        [[maybe_unused]] const ssize_t n = ::write(ready[1], &ok, 1);
+        for (;;) {
+            ::pause();
+        }
+    }
+    ::close(ready[1]);
+    char ok = 0;
+    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+    ::close(ready[0]);
+    ASSERT_EQ(ok, 'y');
+    EXPECT_TRUE(InstanceLock(dir.path()).alreadyRunning());
+
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(InstanceLock(dir.path()).state(), InstanceLock::State::Held)
+        << "no stale lock after a kill";
+}
+
+TEST(InstanceLock, AnUnusableDirectoryLeavesTheConsoleWithoutAGuard) {
+    test::TempDir dir;
+    const InstanceLock lock(dir / "missing");
+    EXPECT_EQ(lock.state(), InstanceLock::State::Unavailable);
+    EXPECT_FALSE(lock.alreadyRunning());
+}
+
+TEST(InstanceLock, NeverFollowsALinkPlantedInItsPlace) {
+    test::TempDir probe;
+    test::TempDir dir;
+    const std::filesystem::path name = InstanceLock(probe.path()).path().filename();
+    std::filesystem::create_symlink(dir / "elsewhere", dir.path() / name);
+    const InstanceLock lock(dir.path());
+    EXPECT_EQ(lock.state(), InstanceLock::State::Unavailable);
+    EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere"));
+}
+
+TEST(InstanceLock, DefaultDirectoryIsTheRuntimeDirectoryElseTmp) {
+    const char* saved = std::getenv("XDG_RUNTIME_DIR");
+    const std::string previous = saved ? saved : "";
+    ::setenv("XDG_RUNTIME_DIR", "/run/user/4242", 1);
+    EXPECT_EQ(InstanceLock::DefaultDirectory(), "/run/user/4242");
+    ::setenv("XDG_RUNTIME_DIR", "relative/dir", 1);
+    EXPECT_EQ(InstanceLock::DefaultDirectory(), "/tmp");
+    ::unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(InstanceLock::DefaultDirectory(), "/tmp");
+    if (saved) {
+        ::setenv("XDG_RUNTIME_DIR", previous.c_str(), 1);
+    }
+}
+
+}  // namespace
+}  // namespace q58
