@@ -1,0 +1,73 @@
+#include "console/console_state.h"
+
+#include <algorithm>
+#include <span>
+
+namespace q58 {
+
+ConsoleState::ConsoleState(std::filesystem::path directory) : directory_(std::move(directory)) {
+    detector.SetPortHistoryPath(FilePath(kPortHistoryFileName));
+}
+
+const DeviceEntry* ConsoleState::selectedEntry() const {
+    const auto entries = devices.valid();
+    return selectedIndex < entries.size() ? &entries[selectedIndex] : nullptr;
+}
+
+std::string ConsoleState::selectedAddressText() const {
+    const DeviceEntry* entry = selectedEntry();
+    return entry ? FormatIpv4(entry->ipAddress) : std::string();
+}
+
+void ConsoleState::LoadDefaultSettings() {
+    appliedSettings.defaultLoaded = false;
+    if (const auto record = ReadSettingsFile(FilePath(kDefaultSettingsFileName))) {
+        appliedSettings.record = *record;
+        appliedSettings.defaultLoaded = true;
+    }
+}
+
+std::optional<DeviceListFile> ConsoleState::ReadSavedDeviceList() const {
+    return ReadDeviceListFile(FilePath(kDeviceListFileName));
+}
+
+void ConsoleState::TakeDetectorResults(bool takeDevices) {
+    const DetectionResults results = detector.GetResults();
+    if (takeDevices) {
+        devices = results.devices;
+    }
+    statusPorts.fill(0);
+    statusPortCount =
+        static_cast<std::uint32_t>(std::min(results.statusPorts.size(), statusPorts.size()));
+    std::copy_n(results.statusPorts.begin(), statusPortCount, statusPorts.begin());
+    hostAddresses = detector.GetHostAddresses();
+}
+
+void ConsoleState::PointStatusAtSelection() {
+    receiverStatus.SetReceiverIpText(selectedAddressText());
+    receiverStatus.ResetUncorrectableTotal();
+}
+
+void ConsoleState::BindStatusPort(std::uint16_t port) {
+    receiverStatus.CloseStatusSocket();
+    receiverStatus.SetStatusPort(port);
+    receiverStatus.OpenStatusSocket();
+}
+
+bool ConsoleState::IsAddressAvailable(const Ipv4Address& address) const {
+    const auto entries = devices.valid();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (i != selectedIndex && entries[i].ipAddress == address) {
+            return false;
+        }
+    }
+    const auto own = std::span(hostAddresses.addresses)
+                         .first(std::min<std::size_t>(hostAddresses.count, kMaxHostAddresses));
+    if (std::find(own.begin(), own.end(), address) != own.end()) {
+        return false;
+    }
+    // Without host addresses no network holds it.
+    return IsOnHostNetwork(address, hostAddresses);
+}
+
+}  // namespace q58

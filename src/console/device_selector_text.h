@@ -1,0 +1,22 @@
+#pragma once
+
+// The "Selected Device" list's item texts and the rule that keeps a receiver selected by its
+// MAC address when the list is rebuilt.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "devices/device_list.h"
+
+namespace q58 {
+
+// "%02X-%02X-%02X-%02X-%02X-%02X  (%d.%d.%d.%d)"
+std::string DeviceSelectorText(const DeviceEntry& entry);
+// Characters 0-1, 3-4, ... 15-16 as six hexadecimal pairs; a pair that is missing or not
+// hexadecimal reads as 0.
+MacAddress MacOfSelectorText(std::string_view text);
+// 0, or the last valid entry with this MAC address.
+std::uint32_t SelectedIndexForMac(const DeviceList& devices, const MacAddress& mac);
+
+}  // namespace q58

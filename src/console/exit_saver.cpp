@@ -1,0 +1,64 @@
+#include "console/exit_saver.h"
+
+#include "console/console_state.h"
+
+namespace q58 {
+namespace {
+
+constexpr std::uint8_t kFilledRfCode = 8;
+
+}  // namespace
+
+void FillSettingsFromStatus(AppliedSettings& applied, const StatusPacket& status,
+                            const Ipv4Address& receiverAddress, std::uint16_t statusPort) {
+    SettingsRecord& record = applied.record;
+    if (!applied.networkApplied) {
+        record.network.statusDestIp = status.statusDestIp();
+        record.network.subnetMask = status.subnetMask();
+        record.network.defaultGateway = status.defaultGateway();
+        record.network.destUdpPort = status.destUdpPort();
+        record.network.receiverIp = receiverAddress;
+        record.network.statusDestPort = statusPort;
+        record.network.code = status.netCode();
+        record.network.options = status.netFlags() & kNetIgmpFilter;
+    }
+    if (!applied.rfApplied) {
+        record.rf.symbolRate = status.symbolRate();
+        record.rf.frequency = status.frequency();
+        record.rf.flags = status.lnbFlags();
+        record.rf.code = kFilledRfCode;
+    }
+    if (!applied.pidApplied) {
+        for (std::size_t i = 0; i < kPidEntryCount; ++i) {
+            PidEntry& entry = record.pidTable.entries[i];
+            entry.opaque = {};
+            entry.word = 0;
+            entry.pidWord = status.pidSlot(i);
+        }
+    }
+}
+
+ExitOutcome SaveConsoleFiles(ConsoleState& state) {
+    AppliedSettings& applied = state.appliedSettings;
+    ExitOutcome outcome;
+    outcome.settingsKnown = true;
+    if (!applied.defaultLoaded) {
+        const DeviceEntry* selected = state.selectedEntry();
+        FillSettingsFromStatus(applied, state.receiverStatus.packet(),
+                               selected ? selected->ipAddress : Ipv4Address{},
+                               state.receiverStatus.statusPort());
+        outcome.settingsKnown = applied.networkApplied || applied.rfApplied || applied.pidApplied ||
+                                state.receiverStatus.IsCurrent();
+    }
+    if (outcome.settingsKnown) {
+        outcome.defaultWritten =
+            WriteSettingsFile(applied.record, state.FilePath(kDefaultSettingsFileName));
+    }
+    if (!state.detecting) {
+        outcome.deviceListWritten = WriteDeviceListFile({state.selectedIndex, state.devices},
+                                                        state.FilePath(kDeviceListFileName));
+    }
+    return outcome;
+}
+
+}  // namespace q58

@@ -1,0 +1,36 @@
+#pragma once
+
+// What the console writes at exit: Default.Q58, completed from the selected receiver's last
+// status where nothing better is known, and DeviceList.cfg.
+
+#include <cstdint>
+
+#include "config/settings_record.h"
+#include "devices/address_text.h"
+#include "status/status_packet.h"
+
+namespace q58 {
+
+class ConsoleState;
+
+// Fills the blocks whose applied flag is clear from the status: the network block with the
+// given receiver address and status port, the RF block with code 8, the PID entries with the
+// status's slots. The PID header keeps what it held.
+void FillSettingsFromStatus(AppliedSettings& applied, const StatusPacket& status,
+                            const Ipv4Address& receiverAddress, std::uint16_t statusPort);
+
+struct ExitOutcome {
+    // Default.Q58 holds something known: loaded at start-up, confirmed since, or fresh status.
+    bool settingsKnown = false;
+    bool defaultWritten = false;
+    bool deviceListWritten = false;
+};
+
+// The file part of the exit sequence. Default.Q58 is written only when its content is known.
+// DeviceList.cfg is written whenever the console has a list of its own, also when the receiver
+// is silent, so that a list found or edited since start-up is kept; while the start-up
+// auto-detection has not delivered its list there is nothing to keep, and the file is left as
+// it was so that the next start detects again. A file that cannot be written is skipped.
+ExitOutcome SaveConsoleFiles(ConsoleState& state);
+
+}  // namespace q58
