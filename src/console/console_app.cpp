@@ -1,0 +1,52 @@
+#include "console/console_app.h"
+
+#include <QApplication>
+#include <csignal>
+
+#include "console/console_dialog.h"
+#include "console/firmware_versions.h"
+#include "platform/instance_lock.h"
+#include "platform/prompts.h"
+#include "platform/signal_pipe.h"
+
+namespace q58 {
+
+int ConsoleApp::Run(const std::filesystem::path& directory, const ConsoleRunHooks& hooks) {
+    // Held until the process ends; the kernel releases it however that happens. A guard that
+    // cannot be set up at all does not stop the console.
+    const InstanceLock instanceLock;
+    if (instanceLock.alreadyRunning()) {
+        ShowPrompt({kAlreadyRunningText, kConsoleTitle, PromptIcon::Warning, PromptButtons::Ok});
+        return 0;
+    }
+    if (hooks.beforeConsole && !hooks.beforeConsole()) {
+        return 1;
+    }
+
+    // The console lives in the tray as well as in its window: hiding it to the tray must not
+    // end the application.
+    QApplication::setQuitOnLastWindowClosed(false);
+    FirmwareVersions firmware;
+    ConsoleDialog console(firmware, directory);
+    QObject::connect(&console, &ConsoleDialog::exitRequested, [] { QCoreApplication::exit(0); });
+
+    // A logout, a kill or Ctrl-C in the starting terminal saves the files as Exit does.
+    SignalPipe terminationSignals;
+    terminationSignals.Install({SIGTERM, SIGINT, SIGHUP},
+                               [&console](int) { console.ExitConsole(); });
+
+    console.Initialise();
+    if (hooks.beforeShown) {
+        hooks.beforeShown(console);
+    }
+    console.show();
+    if (hooks.afterShown) {
+        hooks.afterShown(console);
+    }
+    if (console.exited()) {
+        return 0;
+    }
+    return QApplication::exec();
+}
+
+}  // namespace q58

@@ -1,0 +1,158 @@
+#pragma once
+
+// The console's main window: it owns the shared state, selects the receiver whose status is
+// followed, keeps the status panel attached below itself, lives in the tray and runs the
+// commands of its buttons and menus. Procedures are public so that tests can call them without
+// clicking.
+
+#include <QDialog>
+#include <QTimer>
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "config/progress_dialog.h"
+#include "console/console_commands.h"
+#include "console/console_state.h"
+#include "console/console_tray.h"
+#include "console/exit_saver.h"
+#include "console/firmware_versions.h"
+#include "console/tray_state.h"
+#include "devices/detection_run.h"
+#include "devices/interactive_detector_dialogs.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QMenuBar;
+
+namespace q58 {
+
+class ImageButton;
+class StatusPanel;
+
+inline constexpr const char* kConsoleTitle = "Q58 Management Console";
+inline constexpr int kStatusTimerMs = 200;
+inline constexpr int kPlacementTimerMs = 10;
+inline constexpr int kProbeMs = 100;
+inline constexpr int kSlideStep = 10;
+inline constexpr int kSlideWaitMs = 10;
+
+class ConsoleDialog : public QDialog {
+    Q_OBJECT
+public:
+    // The files live in `directory` (empty: the working directory).
+    explicit ConsoleDialog(FirmwareVersions& firmware, std::filesystem::path directory = {},
+                           QWidget* parent = nullptr);
+    ~ConsoleDialog() override;
+
+    ConsoleState& state() { return state_; }
+    const ConsoleState& state() const { return state_; }
+
+    // Everything between building the controls and the first showing: the tray icon, the
+    // settings and device list files, the probe or the start-up auto-detection, the placement
+    // timer.
+    void Initialise();
+
+    // Operations the child dialogs call.
+    void ApplySelection();
+    void BindStatusPort(std::uint16_t port);
+    void RebuildDeviceSelector();
+    bool IsAddressAvailable(const Ipv4Address& address) const;
+    void ExitConsole();
+
+    // A command from any of its sources. False when it was refused while detecting or has no
+    // handler yet; refusals give no message.
+    bool RunCommand(ConsoleCommand command);
+    // Gives a command its action and enables its buttons and menu items. The dialogs of later
+    // work register here; until then their commands stay disabled.
+    void SetCommandHandler(ConsoleCommand command, std::function<void()> handler);
+    bool HasCommandHandler(ConsoleCommand command) const;
+
+    // "Show Status" checked or cleared, as by the check box.
+    void SetShowStatus(bool show);
+    // The "Selected Device" list's change of selection.
+    void SelectDevice(int index);
+    void HideToTray();
+    void RestoreFromTray();
+    // One tick of each timer, as their timeouts run them.
+    void StatusTick();
+    void PlaceAndOpenPanel();
+
+    StatusPanel* statusPanel() const { return statusPanel_.get(); }
+    int trayState() const { return trayTracker_.trayState(); }
+    std::uint32_t statusTicks() const { return trayTracker_.statusTicks(); }
+    std::uint32_t detectTicks() const;
+    bool statusTimerRunning() const { return statusTimer_.isActive(); }
+    bool startupDetectionRunning() const { return detectionRun_.running(); }
+    ProgressDialog& progressDialog() { return progress_; }
+    const FirmwareVersions& firmware() const { return firmware_; }
+    bool exited() const { return exited_; }
+    const ExitOutcome& exitOutcome() const { return exitOutcome_; }
+
+    QComboBox* deviceSelector() const { return selector_; }
+    QCheckBox* showStatusBox() const { return showStatus_; }
+    ImageButton* commandButton(ConsoleCommand command) const;
+    const std::vector<QAction*>& commandActions(ConsoleCommand command) const;
+    QMenuBar* consoleMenuBar() const { return menuBar_; }
+    ConsoleTray& tray() { return tray_; }
+
+signals:
+    void statusPortBound(std::uint16_t port);
+    void trayImageSent(int state);
+    // ExitConsole has written what it writes; the application ends now.
+    void exitRequested();
+
+public slots:
+    // Escape does not end the console without its exit sequence.
+    void reject() override {}
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void BuildControls();
+    void BuildMenus();
+    QAction* AddCommandAction(QMenu* menu, const QString& text, ConsoleCommand command);
+    void RegisterOwnCommands();
+    void UpdateCommandSources(ConsoleCommand command);
+
+    void StartWithSavedList(const DeviceListFile& saved);
+    void BeginStartupDetection();
+    void FinishStartupDetection();
+    void FillDeviceSelector();
+    void SelectItem(std::uint32_t index);
+
+    void OpenStatusPanel();
+    void CloseStatusPanel();
+    QPoint PanelPosition() const;
+    void RunAbout();
+    void ShowHelp();
+
+    FirmwareVersions& firmware_;
+    ConsoleState state_;
+    InteractiveDetectorDialogs detectorDialogs_;
+    ProgressDialog progress_;
+    DetectionRun detectionRun_;
+    TrayStateTracker trayTracker_;
+    ConsoleTray tray_;
+    QTimer statusTimer_;
+    QTimer placementTimer_;
+    std::unique_ptr<StatusPanel> statusPanel_;
+    bool exited_ = false;
+    ExitOutcome exitOutcome_;
+
+    std::array<std::function<void()>, kConsoleCommandCount> handlers_;
+    std::array<std::vector<QAction*>, kConsoleCommandCount> actions_;
+    std::array<ImageButton*, kConsoleCommandCount> buttons_{};
+    QMenuBar* menuBar_ = nullptr;
+    QCheckBox* showStatus_ = nullptr;
+    QComboBox* selector_ = nullptr;
+};
+
+}  // namespace q58
