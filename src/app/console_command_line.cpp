@@ -1,0 +1,143 @@
+#include "app/console_command_line.h"
+
+#include <QCommandLineParser>
+#include <cstring>
+
+namespace q58 {
+namespace {
+
+constexpr std::uint32_t kMaxDemoReceivers = 16;
+constexpr std::uint32_t kMinDemoPeriodMs = 10;
+constexpr std::uint32_t kMaxDemoPeriodMs = 10000;
+constexpr std::uint32_t kMaxQuitAfterSeconds = 24 * 3600;
+
+std::optional<std::uint32_t> NumberIn(const QString& text, std::uint32_t low, std::uint32_t high) {
+    bool ok = false;
+    const qulonglong value = text.toULongLong(&ok);
+    if (!ok || value < low || value > high) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+}  // namespace
+
+ParsedConsoleCommandLine ParseConsoleCommandLine(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Q58 Management Console: finds Q58 satellite data receivers on the LAN, shows the\n"
+        "selected receiver's live status and lives in the notification area. It keeps\n"
+        "DeviceList.cfg, ports.cfg and Default.Q58 in its working directory."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help."));
+    const QCommandLineOption dataDir(
+        QStringLiteral("data-dir"),
+        QStringLiteral("Keep the files in <dir> (created if missing) instead of the working "
+                       "directory."),
+        QStringLiteral("dir"));
+    const QCommandLineOption demo(
+        QStringLiteral("demo"),
+        QStringLiteral("Start simulated receivers on loopback addresses 127.0.0.61.. and a device "
+                       "list naming them, in $XDG_DATA_HOME/q58-console/demo (or --data-dir)."));
+    const QCommandLineOption demoReceivers(QStringLiteral("demo-receivers"),
+                                           QStringLiteral("Number of demo receivers (1 to 16, "
+                                                          "default 3)."),
+                                           QStringLiteral("n"));
+    const QCommandLineOption demoPeriod(QStringLiteral("demo-period"),
+                                        QStringLiteral("Status period of the demo receivers in "
+                                                       "ms (default 200)."),
+                                        QStringLiteral("ms"));
+    const QCommandLineOption screenshots(
+        QStringLiteral("render-screenshots"),
+        QStringLiteral("Render the console, the status panel with its statistics page, the "
+                       "About box, the menus and the tray images to PNG files in <dir>, "
+                       "offscreen, against simulated receivers on loopback; then end."),
+        QStringLiteral("dir"));
+    QCommandLineOption icon(QStringLiteral("write-icon"),
+                            QStringLiteral("Write the application icon as a PNG file and end."),
+                            QStringLiteral("file"));
+    QCommandLineOption iconSize(QStringLiteral("icon-size"),
+                                QStringLiteral("Size of --write-icon in pixels (default 256)."),
+                                QStringLiteral("pixels"));
+    QCommandLineOption reportUsage(
+        QStringLiteral("report-usage"),
+        QStringLiteral("Report to standard error the time to the first shown window, and at "
+                       "exit the CPU time and peak resident memory."));
+    QCommandLineOption openStatistics(
+        QStringLiteral("open-statistics"),
+        QStringLiteral("Open the statistics page as soon as the status panel is open."));
+    QCommandLineOption quitAfter(QStringLiteral("quit-after"),
+                                 QStringLiteral("Run the exit sequence after <s> seconds."),
+                                 QStringLiteral("s"));
+    for (QCommandLineOption* internal :
+         {&icon, &iconSize, &reportUsage, &openStatistics, &quitAfter}) {
+        internal->setFlags(QCommandLineOption::HiddenFromHelp);
+    }
+    parser.addOptions({help, dataDir, demo, demoReceivers, demoPeriod, screenshots, icon, iconSize,
+                       reportUsage, openStatistics, quitAfter});
+
+    ParsedConsoleCommandLine result;
+    if (!parser.parse(arguments)) {
+        result.error = parser.errorText().toStdString();
+        return result;
+    }
+    if (parser.isSet(help)) {
+        result.showHelp = true;
+        result.helpText = parser.helpText().toStdString();
+        return result;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        result.error =
+            "unexpected argument '" + parser.positionalArguments().first().toStdString() + "'";
+        return result;
+    }
+
+    ConsoleCommandLine options;
+    options.dataDir = parser.value(dataDir);
+    options.demo = parser.isSet(demo);
+    options.screenshotDir = parser.value(screenshots);
+    options.iconFile = parser.value(icon);
+    options.reportUsage = parser.isSet(reportUsage);
+    options.openStatistics = parser.isSet(openStatistics);
+    struct NumberOption {
+        const QCommandLineOption& option;
+        std::uint32_t low;
+        std::uint32_t high;
+        std::uint32_t& target;
+    };
+    std::uint32_t iconPixels = static_cast<std::uint32_t>(options.iconSize);
+    const NumberOption numbers[] = {
+        {demoReceivers, 1, kMaxDemoReceivers, options.demoReceivers},
+        {demoPeriod, kMinDemoPeriodMs, kMaxDemoPeriodMs, options.demoPeriodMs},
+        {iconSize, 16, 1024, iconPixels},
+        {quitAfter, 1, kMaxQuitAfterSeconds, options.quitAfterSeconds},
+    };
+    for (const NumberOption& number : numbers) {
+        if (!parser.isSet(number.option)) {
+            continue;
+        }
+        const auto value = NumberIn(parser.value(number.option), number.low, number.high);
+        if (!value) {
+            result.error = "--" + number.option.names().first().toStdString() +
+                           " takes a number from " + std::to_string(number.low) + " to " +
+                           std::to_string(number.high);
+            return result;
+        }
+        number.target = *value;
+    }
+    options.iconSize = static_cast<int>(iconPixels);
+    result.options = options;
+    return result;
+}
+
+bool WantsOffscreen(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--render-screenshots", 20) == 0 ||
+            std::strncmp(argv[i], "--write-icon", 12) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace q58
