@@ -493,7 +493,9 @@ TEST_F(SimulatedReceiverTest, RefusesDestinationsOutsideLoopbackInTheInitialName
         SCOPED_TRACE(c.name);
         log_.clear();
         state_.network.statusDestIp = c.destination;
-        SimulatedReceiver& receiver = Start({.allowNonLoopback = c.allowNonLoopback});
+        // Asking for broadcast status changes nothing outside a test namespace.
+        SimulatedReceiver& receiver =
+            Start({.allowNonLoopback = c.allowNonLoopback, .broadcastStatus = true});
         EXPECT_FALSE(receiver.SendStatusNow());
         test::PumpEventsFor(100ms);
         EXPECT_EQ(receiver.statusSent(), 0u);

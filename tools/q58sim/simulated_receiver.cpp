@@ -1,5 +1,7 @@
 #include "q58sim/simulated_receiver.h"
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <utility>
@@ -110,6 +112,11 @@ bool SimulatedReceiver::MaySendTo(const Ipv4Address& destination, bool fromIsola
     return IsLoopback(destination) || (host_.allowNonLoopback && fromIsolatedSocket);
 }
 
+bool SimulatedReceiver::MayBroadcastStatus() const {
+    return host_.broadcastStatus && host_.allowNonLoopback && statusSocketIsolated_ &&
+           state_.network.statusDestIp == Ipv4Address{255, 255, 255, 255};
+}
+
 bool SimulatedReceiver::OpenSockets(bool withCommandPorts) {
     if (withCommandPorts) {
         CloseSockets();
@@ -148,6 +155,14 @@ bool SimulatedReceiver::OpenSocketsHere(bool withCommandPorts) {
     }
     const auto ns = NamespaceOfSocket(statusSocket_.descriptor());
     statusSocketIsolated_ = ns && IsOutsideInitialNamespace(*ns);
+    if (host_.broadcastStatus && statusSocketIsolated_) {
+        const int on = 1;
+        if (::setsockopt(statusSocket_.descriptor(), SOL_SOCKET, SO_BROADCAST, &on, sizeof on) !=
+            0) {
+            Log("cannot allow broadcast status on " + FormatIpv4(own));
+            return false;
+        }
+    }
     return true;
 }
 
@@ -233,7 +248,7 @@ bool SimulatedReceiver::SendStatusNow() {
     if (state_.network.statusDestPort == 0) {
         return false;
     }
-    if (!MaySendTo(destination, statusSocketIsolated_)) {
+    if (!MayBroadcastStatus() && !MaySendTo(destination, statusSocketIsolated_)) {
         if (!refusalLogged_) {
             Log("not sending status to " + FormatIpv4(destination) +
                 ": only single hosts in 127.0.0.0/8, or in a test namespace when allowed");

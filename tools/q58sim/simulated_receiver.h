@@ -39,6 +39,10 @@ struct ReceiverHost {
     // Addresses outside 127.0.0.0/8, for binding and as destinations; sends there still need a
     // socket in a namespace other than the initial one.
     bool allowNonLoopback = false;
+    // Status to the limited broadcast address, as a receiver given the console's manual-entry
+    // settings sends it, goes out on the own segment. Only with allowNonLoopback and only from a
+    // socket outside the initial namespace.
+    bool broadcastStatus = false;
 };
 
 class SimulatedReceiver {
@@ -99,6 +103,7 @@ private:
     bool OpenSocketsHere(bool withCommandPorts);
     bool MayBind(const Ipv4Address& address) const;
     bool MaySendTo(const Ipv4Address& destination, bool fromIsolatedSocket) const;
+    bool MayBroadcastStatus() const;
     void UpdateStatusTimer();
     void OnStatusTimer();
     void OnCommand(std::uint16_t port, const CommandDatagram& datagram);
