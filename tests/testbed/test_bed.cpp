@@ -267,6 +267,8 @@ sim::ReceiverHost TestBed::ReceiverHostFor(std::size_t index) const {
     };
     host.anyAddress = true;
     host.allowNonLoopback = true;
+    // Stays on the bridge, which only this bed's namespaces share.
+    host.broadcastStatus = true;
     host.takeAddress = [ns](const Ipv4Address& previous, const Ipv4Address& next,
                             const Ipv4Address& mask) {
         if (!RunCommand({"ip", "-n", ns, "addr", "replace", WithPrefix(next, PrefixOf(mask)), "dev",
@@ -295,6 +297,11 @@ sim::SimulatedReceiver* TestBed::StartReceiver(std::size_t index, sim::ReceiverS
     }
     receiver.simulator = std::move(simulator);
     return receiver.simulator.get();
+}
+
+bool TestBed::AddConsoleAddress(const Ipv4Address& address, int prefixLength) {
+    return Run({"ip", "-n", consoleNamespace_, "addr", "add", WithPrefix(address, prefixLength),
+                "dev", kBridge});
 }
 
 std::vector<Ipv4Address> TestBed::AddressesOf(std::size_t index) const {

@@ -79,6 +79,9 @@ public:
         return StartReceiver(index, StateFor(index));
     }
 
+    // Another address on the console host's bridge, as a host on two networks has.
+    bool AddConsoleAddress(const Ipv4Address& address, int prefixLength);
+
     // The IPv4 addresses on host i's eth0 right now.
     std::vector<Ipv4Address> AddressesOf(std::size_t index) const;
     // The console host's permanent neighbour entries, as "address lladdr" lines.
