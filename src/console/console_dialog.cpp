@@ -283,6 +283,7 @@ void ConsoleDialog::Initialise() {
 
 void ConsoleDialog::StartWithSavedList(const DeviceListFile& saved) {
     state_.devices = saved.devices;
+    state_.deviceListLoaded = true;
     state_.receiverStatus.CloseStatusSocket();
     state_.detecting = true;
     // Only learns which default ports other programs hold; what it hears meanwhile is not

@@ -40,6 +40,8 @@ public:
     AppliedSettings appliedSettings;
     bool detecting = false;
     bool hiddenToTray = false;
+    // DeviceList.cfg was read whole at start-up.
+    bool deviceListLoaded = false;
 
     std::filesystem::path FilePath(const char* name) const { return directory_ / name; }
     const std::filesystem::path& directory() const { return directory_; }

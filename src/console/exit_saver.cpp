@@ -54,7 +54,9 @@ ExitOutcome SaveConsoleFiles(ConsoleState& state) {
         outcome.defaultWritten =
             WriteSettingsFile(applied.record, state.FilePath(kDefaultSettingsFileName));
     }
-    if (!state.detecting) {
+    const bool noListToKeep =
+        state.detecting || (!state.deviceListLoaded && state.devices.valid().empty());
+    if (!noListToKeep) {
         outcome.deviceListWritten = WriteDeviceListFile({state.selectedIndex, state.devices},
                                                         state.FilePath(kDeviceListFileName));
     }

@@ -27,10 +27,11 @@ struct ExitOutcome {
 };
 
 // The file part of the exit sequence. Default.Q58 is written only when its content is known.
-// DeviceList.cfg is written whenever the console has a list of its own, also when the receiver
-// is silent, so that a list found or edited since start-up is kept; while the start-up
-// auto-detection has not delivered its list there is nothing to keep, and the file is left as
-// it was so that the next start detects again. A file that cannot be written is skipped.
+// DeviceList.cfg is written whenever the console has a list to keep, also when the receiver is
+// silent, so that a list found or edited since start-up survives. There is none while the
+// start-up auto-detection has not delivered its list, nor when it found no receiver where no
+// list had been saved: an empty file would stop the next start from detecting again. A file
+// that cannot be written is skipped.
 ExitOutcome SaveConsoleFiles(ConsoleState& state);
 
 }  // namespace q58

@@ -263,17 +263,39 @@ TEST_F(ConsoleFiles, LoadedDefaultIsWrittenBackUnchangedApartFromAppliedBlocks) 
     EXPECT_EQ(ReadSettingsFile(DefaultPath()), expected) << "only the applied block changed";
 }
 
-TEST_F(ConsoleFiles, ExitDuringTheStartupDetectionLeavesTheListForTheNextStart) {
-    state.detecting = true;
+TEST_F(ConsoleFiles, WithoutAListOfItsOwnTheNextStartDetectsAgain) {
     state.appliedSettings.ApplyRf({.symbolRate = 30000, .frequency = 11006, .flags = 5});
-    const ExitOutcome outcome = SaveConsoleFiles(state);
-    EXPECT_TRUE(outcome.defaultWritten);
-    EXPECT_FALSE(outcome.deviceListWritten);
-    EXPECT_FALSE(std::filesystem::exists(ListPath()));
+    struct Case {
+        const char* what;
+        bool detecting;
+        bool listLoaded;
+        std::uint32_t devices;
+        bool written;
+    };
+    const Case cases[] = {
+        {"exit during the start-up detection", true, false, 0, false},
+        {"the detection found nothing", false, false, 0, false},
+        {"the detection found a receiver", false, false, 1, true},
+        {"a saved list emptied since", false, true, 0, true},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(ListPath());
+        state.detecting = c.detecting;
+        state.deviceListLoaded = c.listLoaded;
+        state.devices = {};
+        for (std::uint32_t i = 0; i < c.devices; ++i) {
+            state.devices.Append({127, 0, 0, 81}, {0x02, 0x51, 0x58, 0, 0, 1}, 6516);
+        }
+        const ExitOutcome outcome = SaveConsoleFiles(state);
+        EXPECT_TRUE(outcome.defaultWritten) << c.what;
+        EXPECT_EQ(outcome.deviceListWritten, c.written) << c.what;
+        EXPECT_EQ(std::filesystem::exists(ListPath()), c.written) << c.what;
+    }
 }
 
 TEST_F(ConsoleFiles, UnwritableFilesAreSkippedWithoutAMessage) {
     ConsoleState nowhere(dir / "missing" / "deeper");
+    nowhere.devices.Append({127, 0, 0, 81}, {0x02, 0x51, 0x58, 0, 0, 1}, 6516);
     nowhere.appliedSettings.ApplyRf({.symbolRate = 30000, .frequency = 11006, .flags = 5});
     const ExitOutcome outcome = SaveConsoleFiles(nowhere);
     EXPECT_TRUE(outcome.settingsKnown);
