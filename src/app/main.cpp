@@ -103,7 +103,8 @@ int main(int argc, char** argv) {
     }
 
     const q58::MessageBoxPrompts prompts;
-    q58::DemoReceivers demoReceivers;
+    // Only the demo runs receivers, in a thread of their own.
+    std::optional<q58::DemoReceivers> demoReceivers;
     std::unique_ptr<q58::UsageReport> report;
     if (options.reportUsage) {
         report = std::make_unique<q58::UsageReport>();
@@ -113,7 +114,7 @@ int main(int argc, char** argv) {
     if (options.demo) {
         hooks.beforeConsole = [&] {
             const auto states = q58::DemoReceivers::DemoStates(options.demoReceivers);
-            if (!demoReceivers.Start(states, options.demoPeriodMs)) {
+            if (!demoReceivers.emplace().Start(states, options.demoPeriodMs)) {
                 std::fprintf(stderr,
                              "q58-console: the demo receivers could not start on 127.0.0.61 "
                              "and up (is another simulator running there?)\n");
