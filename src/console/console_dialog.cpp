@@ -34,14 +34,14 @@ constexpr QSize kButtonSize(76, 62);
 constexpr int kMaxSlideSteps = 200;
 constexpr int kSelectorCharacters = 36;
 
-struct ButtonSpec {
+struct CommandButtonEntry {
     ConsoleCommand command;
     const char* caption;
     const char* tip;
     ButtonIcon icon;
 };
 
-constexpr ButtonSpec kButtons[] = {
+constexpr CommandButtonEntry kButtons[] = {
     {ConsoleCommand::NetworkConfiguration, "Network", "Network Configuration", ButtonIcon::Network},
     {ConsoleCommand::ContentConfiguration, "Content", "Content Configuration", ButtonIcon::Content},
     {ConsoleCommand::SatelliteConfiguration, "Satellite", "Satellite Configuration",
@@ -113,19 +113,19 @@ void ConsoleDialog::BuildControls() {
 
     auto* buttonRow = new QHBoxLayout;
     buttonRow->setSpacing(4);
-    for (const ButtonSpec& spec : kButtons) {
+    for (const CommandButtonEntry& entry : kButtons) {
         auto* button = new ImageButton(this);
-        button->setText(QString::fromLatin1(spec.caption));
-        button->SetIcon(ButtonIconPixmap(spec.icon));
+        button->setText(QString::fromLatin1(entry.caption));
+        button->SetIcon(ButtonIconPixmap(entry.icon));
         button->SetFlat(false, true);
         button->SetAlign(1, true);
-        button->setToolTip(QString::fromLatin1(spec.tip));
-        button->setAccessibleName(QString::fromLatin1(spec.caption));
-        button->setAccessibleDescription(QString::fromLatin1(spec.tip));
+        button->setToolTip(QString::fromLatin1(entry.tip));
+        button->setAccessibleName(QString::fromLatin1(entry.caption));
+        button->setAccessibleDescription(QString::fromLatin1(entry.tip));
         button->setFixedSize(kButtonSize);
-        const ConsoleCommand command = spec.command;
+        const ConsoleCommand command = entry.command;
         connect(button, &QAbstractButton::clicked, this, [this, command] { RunCommand(command); });
-        buttons_[IndexOf(spec.command)] = button;
+        buttons_[IndexOf(entry.command)] = button;
         buttonRow->addWidget(button);
     }
     root->addLayout(buttonRow);

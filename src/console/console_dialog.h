@@ -78,6 +78,9 @@ public:
     void SelectDevice(int index);
     void HideToTray();
     void RestoreFromTray();
+    // The Manage Device List dialog stops the status timer while it runs.
+    void StopStatusTimer() { statusTimer_.stop(); }
+    void StartStatusTimer() { statusTimer_.start(); }
     // One tick of each timer, as their timeouts run them.
     void StatusTick();
     void PlaceAndOpenPanel();
