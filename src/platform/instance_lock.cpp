@@ -11,9 +11,9 @@
 namespace q58 {
 
 std::filesystem::path InstanceLock::DefaultDirectory() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr && runtime[0] == '/') {
-        return runtime;
+    const char* directory = std::getenv("Q58_LOCK_DIR");
+    if (directory != nullptr && directory[0] == '/') {
+        return directory;
     }
     return "/tmp";
 }

@@ -18,7 +18,9 @@ public:
         Unavailable,    // the lock file could not be opened or locked; run without a guard
     };
 
-    // $XDG_RUNTIME_DIR when it is set to an absolute path, else /tmp.
+    // One guard for the whole host, since every user's console would listen on the same status
+    // ports: /tmp, shared by all users. Q58_LOCK_DIR (an absolute path) moves it, so that tests
+    // stay apart from a console that may be running.
     static std::filesystem::path DefaultDirectory();
 
     explicit InstanceLock(const std::filesystem::path& directory = DefaultDirectory(),

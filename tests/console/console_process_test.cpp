@@ -24,19 +24,19 @@ namespace {
 using namespace std::chrono_literals;
 
 // Points the instance guard of this process at a directory of the test's own.
-class ScopedRuntimeDir {
+class ScopedLockDir {
 public:
-    explicit ScopedRuntimeDir(const std::filesystem::path& directory) {
-        if (const char* previous = std::getenv("XDG_RUNTIME_DIR")) {
+    explicit ScopedLockDir(const std::filesystem::path& directory) {
+        if (const char* previous = std::getenv("Q58_LOCK_DIR")) {
             previous_ = previous;
         }
-        ::setenv("XDG_RUNTIME_DIR", directory.c_str(), 1);
+        ::setenv("Q58_LOCK_DIR", directory.c_str(), 1);
     }
-    ~ScopedRuntimeDir() {
+    ~ScopedLockDir() {
         if (previous_) {
-            ::setenv("XDG_RUNTIME_DIR", previous_->c_str(), 1);
+            ::setenv("Q58_LOCK_DIR", previous_->c_str(), 1);
         } else {
-            ::unsetenv("XDG_RUNTIME_DIR");
+            ::unsetenv("Q58_LOCK_DIR");
         }
     }
 
@@ -47,7 +47,7 @@ private:
 TEST(ConsoleApp, ASecondConsoleWarnsAndTouchesNothing) {
     test::TempDir runtime;
     test::TempDir data;
-    const ScopedRuntimeDir scoped(runtime.path());
+    const ScopedLockDir scoped(runtime.path());
     const InstanceLock first;
     ASSERT_EQ(first.state(), InstanceLock::State::Held);
 
@@ -76,7 +76,7 @@ TEST_P(ConsoleProcess, ATerminationSignalRunsTheExitSequence) {
     QProcess console;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path().string()));
+    environment.insert("Q58_LOCK_DIR", QString::fromStdString(runtime.path().string()));
     console.setProcessEnvironment(environment);
     console.setProcessChannelMode(QProcess::ForwardedChannels);
     console.start(Q58_CONSOLE_PATH, {"--data-dir", QString::fromStdString(data.path().string())});

@@ -79,17 +79,17 @@ TEST(InstanceLock, NeverFollowsALinkPlantedInItsPlace) {
     EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere"));
 }
 
-TEST(InstanceLock, DefaultDirectoryIsTheRuntimeDirectoryElseTmp) {
-    const char* saved = std::getenv("XDG_RUNTIME_DIR");
+TEST(InstanceLock, DefaultDirectoryIsSharedByAllUsersUnlessMoved) {
+    const char* saved = std::getenv("Q58_LOCK_DIR");
     const std::string previous = saved ? saved : "";
-    ::setenv("XDG_RUNTIME_DIR", "/run/user/4242", 1);
-    EXPECT_EQ(InstanceLock::DefaultDirectory(), "/run/user/4242");
-    ::setenv("XDG_RUNTIME_DIR", "relative/dir", 1);
+    ::setenv("Q58_LOCK_DIR", "/var/tmp/q58-test", 1);
+    EXPECT_EQ(InstanceLock::DefaultDirectory(), "/var/tmp/q58-test");
+    ::setenv("Q58_LOCK_DIR", "relative/dir", 1);
     EXPECT_EQ(InstanceLock::DefaultDirectory(), "/tmp");
-    ::unsetenv("XDG_RUNTIME_DIR");
+    ::unsetenv("Q58_LOCK_DIR");
     EXPECT_EQ(InstanceLock::DefaultDirectory(), "/tmp");
     if (saved) {
-        ::setenv("XDG_RUNTIME_DIR", previous.c_str(), 1);
+        ::setenv("Q58_LOCK_DIR", previous.c_str(), 1);
     }
 }
 
