@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
+#include "platform/signal_pipe.h"
 #include "q58sim/sim_options.h"
 #include "q58sim/simulated_receiver.h"
-#include "q58sim/stop_signal.h"
 
 namespace {
 
@@ -40,8 +40,8 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    q58::sim::StopSignal stopSignal;
-    if (!stopSignal.Install([](int signalNumber) {
+    q58::SignalPipe stopSignal;
+    if (!stopSignal.Install({SIGINT, SIGTERM}, [](int signalNumber) {
             PrintLine("q58-sim",
                       signalNumber == SIGINT ? "interrupted, stopping" : "terminated, stopping");
             QCoreApplication::quit();
