@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev libnl-route-3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
-    iproute2
+    iproute2 desktop-file-utils
 )
 
 missing=()
