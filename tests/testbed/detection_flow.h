@@ -74,7 +74,8 @@ protected:
     // The detector's list as lines "type address MAC port".
     std::vector<std::string> Listed() const {
         std::vector<std::string> lines;
-        for (const DeviceEntry& entry : detector.GetResults().devices.valid()) {
+        const DetectionResults results = detector.GetResults();
+        for (const DeviceEntry& entry : results.devices.valid()) {
             lines.push_back(EntryText(entry));
         }
         return lines;
