@@ -38,7 +38,7 @@ std::optional<std::size_t> ExchangeDatagram(const std::string& host, std::uint16
 // Sends one command datagram and reports whether the receiver echoed it byte for byte. The caller
 // sets host, port and data before each call and keeps the bytes alive during it.
 class CommandChannel {
-  public:
+public:
     bool send();
 
     std::string host;  // dotted decimal

@@ -11,7 +11,7 @@
 namespace q58 {
 
 class PidTableChannel {
-  public:
+public:
     // Sends the table request; any 130-byte reply replaces table (host order, empty entries
     // normalised). On failure table keeps its content.
     bool download();

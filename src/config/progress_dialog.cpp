@@ -18,11 +18,11 @@ constexpr int kBarWidth = 260;
 // Takes no input: neither Escape nor the window manager's close ends it under the exchange it
 // reports on; only its owner does.
 class ProgressWindow : public QWidget {
-  public:
+public:
     ProgressWindow()
         : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {}
 
-  protected:
+protected:
     void closeEvent(QCloseEvent* event) override { event->ignore(); }
 };
 

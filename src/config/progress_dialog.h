@@ -17,7 +17,7 @@ namespace q58 {
 inline constexpr const char* kProgressTitle = "Transmission Progress";
 
 class ProgressDialog {
-  public:
+public:
     ProgressDialog();
     ~ProgressDialog();
     ProgressDialog(const ProgressDialog&) = delete;
@@ -38,7 +38,7 @@ class ProgressDialog {
     int barValue() const;
     QString caption() const;
 
-  private:
+private:
     std::unique_ptr<QWidget> window_;
     QLabel* label_ = nullptr;      // owned by window_
     QProgressBar* bar_ = nullptr;  // owned by window_

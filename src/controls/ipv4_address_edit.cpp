@@ -33,7 +33,7 @@ bool IsOctetText(const QString& text) {
 // Anything else is refused outright rather than held as intermediate input, so a box can never
 // end up out of range.
 class OctetValidator : public QValidator {
-  public:
+public:
     using QValidator::QValidator;
 
     State validate(QString& input, int& /*pos*/) const override {

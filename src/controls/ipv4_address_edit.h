@@ -19,7 +19,7 @@ class QLineEdit;
 namespace q58 {
 
 class Ipv4AddressEdit : public QFrame {
-  public:
+public:
     static constexpr int kOctetCount = 4;
 
     explicit Ipv4AddressEdit(QWidget* parent = nullptr);
@@ -33,10 +33,10 @@ class Ipv4AddressEdit : public QFrame {
     // The box of octet index (0..3), for focus order and tests.
     QLineEdit* octetBox(int index) const { return boxes_.at(index); }
 
-  protected:
+protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-  private:
+private:
     enum class Caret { SelectAll, Start, End };
     void FocusBox(int index, Caret caret);
 

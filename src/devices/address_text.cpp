@@ -27,8 +27,7 @@ bool HasVendorPrefix(const MacAddress& mac) {
 
 std::string FormatIpv4(const Ipv4Address& address) {
     char text[16];
-    std::snprintf(text, sizeof text, "%d.%d.%d.%d", address[0], address[1], address[2],
-                  address[3]);
+    std::snprintf(text, sizeof text, "%d.%d.%d.%d", address[0], address[1], address[2], address[3]);
     return text;
 }
 

@@ -15,7 +15,7 @@ class NetworkInfoBox;
 // only OK; closing it any other way leaves the receiver as it is.
 class ChangeAddressDialog : public QDialog {
     Q_OBJECT
-  public:
+public:
     ChangeAddressDialog(DeviceDetector& detector, const MacAddress& mac,
                         const Ipv4Address& oldAddress, QWidget* parent = nullptr);
 
@@ -27,7 +27,7 @@ class ChangeAddressDialog : public QDialog {
     Ipv4AddressEdit& newAddressField() { return *newAddress_; }
     NetworkInfoBox& networkInfo() { return *networkInfo_; }
 
-  private:
+private:
     DeviceDetector& detector_;
     MacAddress mac_;
     NetworkInfoBox* networkInfo_;

@@ -16,7 +16,7 @@ class ProgressDialog;
 // finishes its run (checks, questions and all) and the caller is told.
 class DetectionRun : public QObject {
     Q_OBJECT
-  public:
+public:
     static constexpr int kTickMs = 200;
     static constexpr int kTicks = 20;
     static constexpr int kProgressStep = 5;
@@ -28,7 +28,7 @@ class DetectionRun : public QObject {
     bool running() const { return timer_.isActive(); }
     int ticks() const { return ticks_; }
 
-  private:
+private:
     void OnTick();
 
     DeviceDetector& detector_;

@@ -20,7 +20,7 @@ class DeviceDetector;
 
 // The interactive steps of a detection run, supplied by the widgets layer.
 class DetectorDialogs {
-  public:
+public:
     virtual ~DetectorDialogs() = default;
     // "Change Device IP Address": returns true once OK has recorded an address through
     // detector.CheckAddress, false when the user closed the dialog without one.
@@ -38,7 +38,7 @@ struct DetectionResults {
 };
 
 class DeviceDetector : public StatusReportReceiver {
-  public:
+public:
     DeviceDetector();
     DeviceDetector(const DeviceDetector&) = delete;
     DeviceDetector& operator=(const DeviceDetector&) = delete;
@@ -73,7 +73,7 @@ class DeviceDetector : public StatusReportReceiver {
     DeviceList& devices() { return devices_; }
     void SetHostAddresses(const HostAddressList& hosts) { hosts_ = hosts; }
 
-  private:
+private:
     void CheckNetworks();
     void CheckDuplicates();
     void AskForManualEntries();

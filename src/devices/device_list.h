@@ -17,7 +17,7 @@ namespace q58 {
 inline constexpr std::size_t kMaxDevices = 32;
 inline constexpr std::size_t kDeviceEntrySize = 14;
 inline constexpr std::size_t kDeviceListSize = 4 + kMaxDevices * kDeviceEntrySize;  // 452
-inline constexpr std::size_t kDeviceListFileSize = 4 + kDeviceListSize;              // 456
+inline constexpr std::size_t kDeviceListFileSize = 4 + kDeviceListSize;             // 456
 // The type code of every entry the console creates.
 inline constexpr std::uint8_t kDetectedDeviceType = 3;
 inline constexpr const char* kDeviceListFileName = "DeviceList.cfg";

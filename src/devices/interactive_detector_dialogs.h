@@ -8,14 +8,14 @@ namespace q58 {
 
 // The detector's questions asked in real dialogs, run modally.
 class InteractiveDetectorDialogs : public DetectorDialogs {
-  public:
+public:
     explicit InteractiveDetectorDialogs(QWidget* parent = nullptr) : parent_(parent) {}
 
     bool AskNewAddress(DeviceDetector& detector, const MacAddress& mac,
                        const Ipv4Address& oldAddress) override;
     bool AskManualDevice(DeviceDetector& detector) override;
 
-  private:
+private:
     QWidget* parent_;
 };
 

@@ -20,7 +20,7 @@ class NetworkInfoBox;
 // Who takes the device that "Enter Device Manually" records: it runs its own address tests and
 // shows its own boxes, and records the pending device when they pass.
 class ManualEntryTarget {
-  public:
+public:
     virtual ~ManualEntryTarget() = default;
     virtual bool AcceptManualDevice(const Ipv4Address& address, const MacAddress& mac,
                                     std::uint16_t port) = 0;
@@ -28,12 +28,12 @@ class ManualEntryTarget {
 
 // Auto-detection as the target: the in-use test, then the network test, each with its box.
 class DetectorManualEntryTarget : public ManualEntryTarget {
-  public:
+public:
     explicit DetectorManualEntryTarget(DeviceDetector& detector) : detector_(detector) {}
     bool AcceptManualDevice(const Ipv4Address& address, const MacAddress& mac,
                             std::uint16_t port) override;
 
-  private:
+private:
     DeviceDetector& detector_;
 };
 
@@ -41,7 +41,7 @@ class DetectorManualEntryTarget : public ManualEntryTarget {
 // the status port to send its status to.
 class ManualEntryDialog : public QDialog {
     Q_OBJECT
-  public:
+public:
     explicit ManualEntryDialog(QWidget* parent = nullptr);
 
     // Fills the fields afresh; the dialog may be run any number of times.
@@ -55,7 +55,7 @@ class ManualEntryDialog : public QDialog {
     QComboBox& portChoice() { return *portChoice_; }
     NetworkInfoBox& networkInfo() { return *networkInfo_; }
 
-  private:
+private:
     ManualEntryTarget* target_ = nullptr;
     std::vector<std::uint16_t> statusPorts_;
     NetworkInfoBox* networkInfo_;

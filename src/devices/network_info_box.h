@@ -12,12 +12,12 @@ namespace q58 {
 // show beside their address fields.
 class NetworkInfoBox : public QGroupBox {
     Q_OBJECT
-  public:
+public:
     explicit NetworkInfoBox(QWidget* parent = nullptr);
     void ShowHosts(const HostAddressList& hosts);
     QStringList lines() const;
 
-  private:
+private:
     QListWidget* list_;
 };
 

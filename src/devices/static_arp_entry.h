@@ -10,7 +10,7 @@ namespace q58 {
 // receiver does not own the address yet. It is removed when the object goes, on every path
 // of the flow that made it.
 class StaticArpEntry {
-  public:
+public:
     // nullopt when the entry could not be added (no interface reaches the address, or no
     // CAP_NET_ADMIN); nothing is left behind then.
     static std::optional<StaticArpEntry> Add(const Ipv4Address& address, const MacAddress& mac);
@@ -24,7 +24,7 @@ class StaticArpEntry {
     // Removes the entry now; the result is only a hint, callers go on whatever it says.
     void Remove();
 
-  private:
+private:
     explicit StaticArpEntry(const Ipv4Address& address) : address_(address) {}
 
     Ipv4Address address_;

@@ -51,8 +51,8 @@ bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
 }
 
 void SyncDirectory(const std::filesystem::path& directory) {
-    FileDescriptor dir(::open(directory.empty() ? "." : directory.c_str(),
-                              O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor dir(
+        ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.valid()) {
         ::fsync(dir.get());
     }
@@ -91,11 +91,10 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::span<const std:
     // permissions as a plain create would (mkstemp would make it private to the user).
     static std::atomic<unsigned> counter{0};
     const std::string pattern =
-        (directory / ("." + path.filename().string() + ".tmp." + std::to_string(::getpid()) +
-                      "." + std::to_string(counter++)))
+        (directory / ("." + path.filename().string() + ".tmp." + std::to_string(::getpid()) + "." +
+                      std::to_string(counter++)))
             .string();
-    FileDescriptor file(
-        ::open(pattern.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    FileDescriptor file(::open(pattern.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (!file.valid()) {
         return false;
     }

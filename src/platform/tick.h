@@ -9,7 +9,9 @@ namespace q58 {
 
 std::uint32_t Tick();
 
-inline std::uint32_t TicksSince(std::uint32_t start) { return Tick() - start; }
+inline std::uint32_t TicksSince(std::uint32_t start) {
+    return Tick() - start;
+}
 
 // While one exists, Tick() reads this clock instead of CLOCK_MONOTONIC. For tests only; one at a
 // time.

@@ -89,13 +89,17 @@ private:
 MacAddress ReceiverMacOf(std::span<const std::uint8_t, kStatusPacketSize> datagram);
 
 // A PID slot whose bits 0..12 are all ones is empty; bits 13..15 do not matter here.
-inline bool IsEmptyPidSlot(std::uint16_t slot) { return (slot & kEmptyPid) == kEmptyPid; }
-inline std::uint16_t PidOfSlot(std::uint16_t slot) { return slot & kEmptyPid; }
+inline bool IsEmptyPidSlot(std::uint16_t slot) {
+    return (slot & kEmptyPid) == kEmptyPid;
+}
+inline std::uint16_t PidOfSlot(std::uint16_t slot) {
+    return slot & kEmptyPid;
+}
 
 // Display forms of the status panel.
-std::string FormatSymbolRate(std::uint16_t ksps);          // "%6.3f" of Msym/s
-std::string FormatFrequency(std::uint16_t hundredKhz);     // "%6.1f" of MHz
-const char* CodeRateText(std::uint8_t codeRate);           // "1/2" .. "5/6"
+std::string FormatSymbolRate(std::uint16_t ksps);       // "%6.3f" of Msym/s
+std::string FormatFrequency(std::uint16_t hundredKhz);  // "%6.1f" of MHz
+const char* CodeRateText(std::uint8_t codeRate);        // "1/2" .. "5/6"
 // "%4.2e" with a sign and three exponent digits on every platform: "2.50e-005", "0.00e+000".
 std::string FormatBer(double ber);
 

@@ -40,7 +40,7 @@ void OpenBlockingPeer(UdpSocket& socket, std::uint16_t port) {
 // for std::nullopt), after `delay`, from its own port or from a second socket. Runs in its own
 // thread with a hard time limit, so a test never hangs on it.
 class EchoPeer {
-  public:
+public:
     using Answer = std::function<std::optional<Bytes>(const Bytes& request)>;
 
     explicit EchoPeer(Answer answer, std::chrono::milliseconds delay = 0ms,
@@ -67,7 +67,7 @@ class EchoPeer {
         return sourcePorts_;
     }
 
-  private:
+private:
     void Run() {
         const auto deadline = Clock::now() + 20s;
         Bytes buffer(512);
@@ -470,7 +470,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Sends `count` status datagrams from loopback to the status port, one every 300 ms.
 class StatusSender {
-  public:
+public:
     explicit StatusSender(int count) {
         OpenBlockingPeer(socket_, 0);
         thread_ = std::thread([this, count] {
@@ -486,14 +486,14 @@ class StatusSender {
         thread_.join();
     }
 
-  private:
+private:
     UdpSocket socket_;
     std::atomic<bool> stop_ = false;
     std::thread thread_;
 };
 
 class ConfirmByStatus : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         status.SetStatusPort(kStatusPort);
         status.SetReceiverIpText(kLoopback);

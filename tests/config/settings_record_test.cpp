@@ -92,7 +92,7 @@ TEST(SettingsRecordLayout, StoredPidWordsAreNotNormalised) {
 }
 
 class SettingsFileTest : public ::testing::Test {
-  protected:
+protected:
     test::TempDir dir;
     std::filesystem::path path = dir / kDefaultSettingsFileName;
 

@@ -13,7 +13,7 @@ namespace {
 // The field shown in an active window, so keys go where a user's keys would: to the box that
 // has the focus.
 class Ipv4AddressEditTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         edit.show();
         edit.activateWindow();

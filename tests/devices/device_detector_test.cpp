@@ -32,7 +32,7 @@ StatusDatagram StatusFrom(const MacAddress& mac) {
 
 // Answers the detector's dialogs from a script and records what they were asked.
 class FakeDialogs : public DetectorDialogs {
-  public:
+public:
     bool AskNewAddress(DeviceDetector& detector, const MacAddress& mac,
                        const Ipv4Address& oldAddress) override {
         asked.push_back({mac, oldAddress});
@@ -53,7 +53,7 @@ class FakeDialogs : public DetectorDialogs {
 };
 
 class DeviceDetectorTest : public ::testing::Test {
-  protected:
+protected:
     DeviceDetectorTest() {
         detector.SetPortHistoryPath(dir / "ports.cfg");
         detector.SetDialogs(&dialogs);

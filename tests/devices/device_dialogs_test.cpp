@@ -26,7 +26,7 @@ HostAddressList HostOn192168() {
 }
 
 class DeviceDialogsTest : public ::testing::Test {
-  protected:
+protected:
     DeviceDialogsTest() {
         detector.SetHostAddresses(HostOn192168());
         detector.devices().Append({192, 168, 1, 100}, kMac, 8309);

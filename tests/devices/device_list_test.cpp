@@ -190,7 +190,7 @@ TEST(DeviceListFileLayout, SelectedIndexBeyondTheEntriesIsLeftToTheCaller) {
 }
 
 class DeviceListFileTest : public ::testing::Test {
-  protected:
+protected:
     test::TempDir dir;
     std::filesystem::path path = dir / kDeviceListFileName;
 };

@@ -135,7 +135,7 @@ TEST(PortHistoryMergeRule, OvercountedHistoryLooksAtTenSlotsOnly) {
 }
 
 class PortHistoryFileTest : public ::testing::Test {
-  protected:
+protected:
     test::TempDir dir;
     std::filesystem::path path = dir / kPortHistoryFileName;
 

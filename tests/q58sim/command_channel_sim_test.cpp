@@ -24,7 +24,7 @@ constexpr std::uint16_t kSimStatusPort = 47120;
 // The channels block the calling thread for the whole exchange, as they block the console's UI
 // thread, so the simulated receiver runs its event loop in a thread of its own.
 class ReceiverThread {
-  public:
+public:
     explicit ReceiverThread(sim::ReceiverState state) : address_(state.address()) {
         state.network.statusDestIp = {127, 0, 0, 1};
         state.network.statusDestPort = kSimStatusPort;
@@ -63,7 +63,7 @@ class ReceiverThread {
         return state;
     }
 
-  private:
+private:
     Ipv4Address address_;
     QThread thread_;
     QObject context_;
@@ -72,7 +72,7 @@ class ReceiverThread {
 };
 
 class CommandChannelSim : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { ASSERT_TRUE(receiver.started()); }
 
     ReceiverThread receiver{sim::ReceiverState{}};
