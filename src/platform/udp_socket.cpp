@@ -70,6 +70,16 @@ UdpSocket::~UdpSocket() {
     Close();
 }
 
+bool UdpSocket::CreateDescriptor() {
+    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd_ < 0) {
+        lastError_ = ClassicError(errno, false);
+        return false;
+    }
+    blocking_ = true;
+    return true;
+}
+
 bool UdpSocket::OpenBoundTo(const std::string& localAddress, std::uint16_t port) {
     Close();
     sockaddr_in local{};
@@ -77,12 +87,9 @@ bool UdpSocket::OpenBoundTo(const std::string& localAddress, std::uint16_t port)
         lastError_ = kErrorAddressNotAvailable;
         return false;
     }
-    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd_ < 0) {
-        lastError_ = ClassicError(errno, false);
+    if (!CreateDescriptor()) {
         return false;
     }
-    blocking_ = true;
     if (::bind(fd_, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
         lastError_ = ClassicError(errno, false);
         Close();
@@ -106,12 +113,9 @@ bool UdpSocket::OpenConnected(const std::string& peerAddress, std::uint16_t peer
         lastError_ = kErrorAddressNotAvailable;
         return false;
     }
-    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd_ < 0) {
-        lastError_ = ClassicError(errno, false);
+    if (!CreateDescriptor()) {
         return false;
     }
-    blocking_ = true;
     if (::bind(fd_, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
         ::connect(fd_, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) {
         lastError_ = ClassicError(errno, true);

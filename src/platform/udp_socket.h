@@ -63,6 +63,8 @@ public:
     int lastError() const { return lastError_; }
 
 private:
+    // A new blocking UDP descriptor; false with lastError() set.
+    bool CreateDescriptor();
     void CreateNotifier();
 
     int fd_ = -1;
