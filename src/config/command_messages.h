@@ -10,6 +10,7 @@
 #include <span>
 
 #include "devices/address_text.h"
+#include "platform/byte_order.h"
 
 namespace q58 {
 
@@ -78,6 +79,19 @@ struct PidTable {
 
     friend bool operator==(const PidTable&, const PidTable&) = default;
 };
+
+// The three block layouts, shared by the datagrams (big-endian) and the settings record
+// (little-endian). The PID table's header bytes are copied as they are in both directions.
+void WriteNetworkSettings(std::span<std::uint8_t, kNetworkSettingsSize> bytes,
+                          const NetworkSettings& settings, ByteOrder order);
+NetworkSettings ReadNetworkSettings(std::span<const std::uint8_t, kNetworkSettingsSize> bytes,
+                                    ByteOrder order);
+void WriteRfSettings(std::span<std::uint8_t, kRfSettingsSize> bytes, const RfSettings& settings,
+                     ByteOrder order);
+RfSettings ReadRfSettings(std::span<const std::uint8_t, kRfSettingsSize> bytes, ByteOrder order);
+void WritePidTable(std::span<std::uint8_t, kPidTableImageSize> bytes, const PidTable& table,
+                   ByteOrder order);
+PidTable ReadPidTable(std::span<const std::uint8_t, kPidTableImageSize> bytes, ByteOrder order);
 
 // Dialog values to wire units. Symbol rate: truncate(ceil(msps * 10000) * 0.1) in double
 // precision. Frequency: truncate(floor(mhz * 10)), from the single-precision value the
