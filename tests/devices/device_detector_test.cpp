@@ -8,12 +8,14 @@
 #include "devices/port_history.h"
 #include "platform/udp_socket.h"
 #include "support/event_pump.h"
+#include "support/host_fixtures.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
 
 namespace q58 {
 namespace {
 
+using test::HostOn192168;
 using test::PumpEventsUntil;
 using test::ScriptedPrompts;
 
@@ -155,14 +157,6 @@ TEST_F(DeviceDetectorTest, YesToTheBusyPortQuestionRunsManualEntriesUntilNo) {
     EXPECT_EQ(dialogs.manualEntries, 2);
     ASSERT_EQ(prompts.shown().size(), 3u);
     EXPECT_EQ(prompts.shown()[1].text, "Do you wish to enter another device?");
-}
-
-HostAddressList HostOn192168() {
-    HostAddressList hosts;
-    hosts.addresses[0] = {192, 168, 1, 57};
-    hosts.masks[0] = {255, 255, 255, 0};
-    hosts.count = 1;
-    return hosts;
 }
 
 TEST_F(DeviceDetectorTest, AddressChecksWarnAboutForeignNetworksAndSharedAddresses) {

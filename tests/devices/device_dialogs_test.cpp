@@ -8,22 +8,16 @@
 #include "devices/device_detector.h"
 #include "devices/manual_entry_dialog.h"
 #include "devices/network_info_box.h"
+#include "support/host_fixtures.h"
 #include "support/scripted_prompts.h"
 
 namespace q58 {
 namespace {
 
+using test::HostOn192168;
 using test::ScriptedPrompts;
 
 const MacAddress kMac = {0x02, 0x51, 0x58, 0x12, 0xAB, 0xCD};
-
-HostAddressList HostOn192168() {
-    HostAddressList hosts;
-    hosts.addresses[0] = {192, 168, 1, 57};
-    hosts.masks[0] = {255, 255, 255, 0};
-    hosts.count = 1;
-    return hosts;
-}
 
 class DeviceDialogsTest : public ::testing::Test {
 protected:
