@@ -4,7 +4,11 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" "$root/build" -DQ58_BUILD_TESTS=OFF -DQ58_BUILD_BENCHMARKS=OFF
+# The same tree and options as the test command, so neither undoes the other's configure; only
+# the programs are built here.
+Q58_BUILD_TARGET="q58-console q58-sim" "$root/scripts/build.sh" "$root/build" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQ58_SANITIZE=OFF \
+    -DQ58_BUILD_TESTS=ON -DQ58_BUILD_BENCHMARKS=ON
 data="${XDG_DATA_HOME:-$HOME/.local/share}/q58-console"
 mkdir -p "$data"
 cd "$data"

@@ -9,15 +9,17 @@ fuzz_seconds=${Q58_FUZZ_SECONDS:-20}
 "$root/scripts/install-deps.sh"
 
 echo "== Build and test"
-"$root/scripts/build.sh" "$root/build"
-(cd "$root/build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure)
+# Options are stated, not taken from an earlier configure of the same tree.
+"$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQ58_SANITIZE=OFF \
+    -DQ58_BUILD_TESTS=ON -DQ58_BUILD_BENCHMARKS=ON
+(cd "$root/build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error)
 
 echo "== Build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
 "$root/scripts/build.sh" "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DQ58_SANITIZE=ON \
-    -DQ58_BUILD_BENCHMARKS=OFF
+    -DQ58_BUILD_TESTS=ON -DQ58_BUILD_BENCHMARKS=OFF
 (cd "$root/build-asan" && QT_QPA_PLATFORM=offscreen \
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --output-on-failure)
+    ctest --output-on-failure --no-tests=error)
 
 echo "== Fuzz each target for ${fuzz_seconds}s"
 CC=clang CXX=clang++ Q58_BUILD_TARGET=fuzzers "$root/scripts/build.sh" "$root/build-fuzz" -DCMAKE_BUILD_TYPE=Debug \
