@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "devices/address_text.h"
+#include "platform/address_text.h"
 
 namespace {
 

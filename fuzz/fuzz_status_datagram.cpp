@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "devices/address_text.h"
+#include "platform/address_text.h"
 #include "status/receiver_status.h"
 #include "status/status_packet.h"
 

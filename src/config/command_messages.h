@@ -9,7 +9,7 @@
 #include <optional>
 #include <span>
 
-#include "devices/address_text.h"
+#include "platform/address_text.h"
 #include "platform/byte_order.h"
 
 namespace q58 {

@@ -5,7 +5,7 @@
 
 #include <QDialog>
 
-#include "console/firmware_versions.h"
+#include "session/firmware_versions.h"
 
 class QLabel;
 

@@ -4,10 +4,10 @@
 #include <csignal>
 
 #include "console/console_dialog.h"
-#include "console/firmware_versions.h"
 #include "platform/instance_lock.h"
 #include "platform/prompts.h"
 #include "platform/signal_pipe.h"
+#include "session/firmware_versions.h"
 
 namespace q58 {
 

@@ -19,19 +19,19 @@
 #include <thread>
 
 #include "console/about_box.h"
-#include "console/console_placement.h"
-#include "console/device_selector_text.h"
+#include "console/configuration_commands.h"
+#include "console/console_menus.h"
 #include "controls/console_pictures.h"
 #include "controls/image_button.h"
 #include "platform/prompts.h"
+#include "session/console_placement.h"
+#include "session/device_selector_text.h"
 #include "status/status_panel.h"
 
 namespace q58 {
 namespace {
 
 constexpr QSize kButtonSize(76, 62);
-// Holds the slide to a few seconds however tall a panel comes.
-constexpr int kMaxSlideSteps = 200;
 constexpr int kSelectorCharacters = 36;
 
 struct CommandButtonEntry {
@@ -52,24 +52,6 @@ constexpr CommandButtonEntry kButtons[] = {
     {ConsoleCommand::Exit, "Exit", "Exit the application", ButtonIcon::Exit},
 };
 
-std::size_t IndexOf(ConsoleCommand command) {
-    return static_cast<std::size_t>(command);
-}
-
-// Platforms without a screen show no slide, so it is not waited for there.
-bool SlideIsVisible() {
-    const QString platform = QGuiApplication::platformName();
-    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
-}
-
-// Lets the window system see each step of a slide while the thread waits between them; input
-// and socket reads wait for the slide to end.
-void WaitOneSlideStep() {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
-                                    QEventLoop::ExcludeSocketNotifiers);
-    std::this_thread::sleep_for(std::chrono::milliseconds(kSlideWaitMs));
-}
-
 }  // namespace
 
 ConsoleDialog::ConsoleDialog(FirmwareVersions& firmware, std::filesystem::path directory,
@@ -78,7 +60,11 @@ ConsoleDialog::ConsoleDialog(FirmwareVersions& firmware, std::filesystem::path d
       firmware_(firmware),
       state_(std::move(directory)),
       detectorDialogs_(this),
-      detectionRun_(state_.detector, progress_) {
+      detectionRun_(state_.detector, progress_),
+      panelDock_(*this, state_.receiverStatus, [this]() -> std::optional<Ipv4Address> {
+          const DeviceEntry* entry = state_.selectedEntry();
+          return entry ? std::optional(entry->ipAddress) : std::nullopt;
+      }) {
     state_.detector.SetDialogs(&detectorDialogs_);
     statusTimer_.setInterval(kStatusTimerMs);
     connect(&statusTimer_, &QTimer::timeout, this, &ConsoleDialog::StatusTick);
@@ -88,12 +74,13 @@ ConsoleDialog::ConsoleDialog(FirmwareVersions& firmware, std::filesystem::path d
     connect(&tray_, &ConsoleTray::restoreRequested, this,
             [this] { RunCommand(ConsoleCommand::OpenConsole); });
     BuildControls();
-    BuildMenus();
+    BuildConsoleMenus(*menuBar_, tray_.menu(), commands_,
+                      [this](ConsoleCommand command) { RunCommand(command); });
     RegisterOwnCommands();
+    RegisterConfigurationCommands(*this);
 }
 
 ConsoleDialog::~ConsoleDialog() {
-    statusPanel_.reset();
     tray_.Remove();
 }
 
@@ -125,7 +112,7 @@ void ConsoleDialog::BuildControls() {
         button->setFixedSize(kButtonSize);
         const ConsoleCommand command = entry.command;
         connect(button, &QAbstractButton::clicked, this, [this, command] { RunCommand(command); });
-        buttons_[IndexOf(entry.command)] = button;
+        commands_.AddButton(entry.command, button);
         buttonRow->addWidget(button);
     }
     root->addLayout(buttonRow);
@@ -152,70 +139,7 @@ void ConsoleDialog::BuildControls() {
     root->addLayout(bottomRow);
 }
 
-QAction* ConsoleDialog::AddCommandAction(QMenu* menu, const QString& text, ConsoleCommand command) {
-    QAction* action = menu->addAction(text);
-    connect(action, &QAction::triggered, this, [this, command] { RunCommand(command); });
-    actions_[IndexOf(command)].push_back(action);
-    return action;
-}
-
-void ConsoleDialog::BuildMenus() {
-    QMenu* file = menuBar_->addMenu(QStringLiteral("&File"));
-    AddCommandAction(file, QStringLiteral("&Save"), ConsoleCommand::Save);
-    AddCommandAction(file, QStringLiteral("&Load"), ConsoleCommand::Load);
-    file->addSeparator();
-    AddCommandAction(file, QStringLiteral("E&xit"), ConsoleCommand::Exit);
-
-    QMenu* actions = menuBar_->addMenu(QStringLiteral("&Actions"));
-    AddCommandAction(actions, QStringLiteral("Manage &Device List..."),
-                     ConsoleCommand::ManageDeviceList);
-    actions->addSeparator();
-    AddCommandAction(actions, QStringLiteral("&Network Configuration..."),
-                     ConsoleCommand::NetworkConfiguration);
-    AddCommandAction(actions, QStringLiteral("&Content Configuration..."),
-                     ConsoleCommand::ContentConfiguration);
-    AddCommandAction(actions, QStringLiteral("&Satellite Configuration..."),
-                     ConsoleCommand::SatelliteConfiguration);
-    actions->addSeparator();
-    AddCommandAction(actions, QStringLiteral("&Reset Q58..."), ConsoleCommand::Reset);
-    actions->addSeparator();
-    AddCommandAction(actions, QStringLiteral("&Minimize to tray"), ConsoleCommand::Minimize);
-
-    QMenu* help = menuBar_->addMenu(QStringLiteral("&Help"));
-    AddCommandAction(help, QStringLiteral("&Contents"), ConsoleCommand::Help);
-    help->addSeparator();
-    AddCommandAction(help, QStringLiteral("&About Q58D Management Console"), ConsoleCommand::About);
-
-    QMenu& tray = tray_.menu();
-    QAction* open = AddCommandAction(&tray, QStringLiteral("&Open Management Console"),
-                                     ConsoleCommand::OpenConsole);
-    QFont bold = open->font();
-    bold.setBold(true);
-    open->setFont(bold);
-    tray.setDefaultAction(open);
-    tray.addSeparator();
-    AddCommandAction(&tray, QStringLiteral("&Manage Device List..."),
-                     ConsoleCommand::ManageDeviceList);
-    tray.addSeparator();
-    AddCommandAction(&tray, QStringLiteral("&Network Configuration..."),
-                     ConsoleCommand::NetworkConfiguration);
-    AddCommandAction(&tray, QStringLiteral("&Content Configuration..."),
-                     ConsoleCommand::ContentConfiguration);
-    AddCommandAction(&tray, QStringLiteral("&Satellite Configuration..."),
-                     ConsoleCommand::SatelliteConfiguration);
-    tray.addSeparator();
-    AddCommandAction(&tray, QStringLiteral("&Reset Q58"), ConsoleCommand::Reset);
-    tray.addSeparator();
-    AddCommandAction(&tray, QStringLiteral("&Exit"), ConsoleCommand::Exit);
-    tray.addSeparator();
-    AddCommandAction(&tray, QStringLiteral("&About Q58 Management Console..."),
-                     ConsoleCommand::About);
-}
-
 void ConsoleDialog::RegisterOwnCommands() {
-    for (int i = 0; i < kConsoleCommandCount; ++i) {
-        UpdateCommandSources(static_cast<ConsoleCommand>(i));
-    }
     SetCommandHandler(ConsoleCommand::Minimize, [this] { HideToTray(); });
     SetCommandHandler(ConsoleCommand::Exit, [this] { ExitConsole(); });
     SetCommandHandler(ConsoleCommand::Help, [this] { ShowHelp(); });
@@ -224,43 +148,23 @@ void ConsoleDialog::RegisterOwnCommands() {
 }
 
 void ConsoleDialog::SetCommandHandler(ConsoleCommand command, std::function<void()> handler) {
-    handlers_[IndexOf(command)] = std::move(handler);
-    UpdateCommandSources(command);
+    commands_.SetHandler(command, std::move(handler));
 }
 
 bool ConsoleDialog::HasCommandHandler(ConsoleCommand command) const {
-    return static_cast<bool>(handlers_[IndexOf(command)]);
-}
-
-void ConsoleDialog::UpdateCommandSources(ConsoleCommand command) {
-    const bool enabled = HasCommandHandler(command);
-    for (QAction* action : actions_[IndexOf(command)]) {
-        action->setEnabled(enabled);
-    }
-    if (ImageButton* button = buttons_[IndexOf(command)]) {
-        button->setEnabled(enabled);
-    }
+    return commands_.HasHandler(command);
 }
 
 ImageButton* ConsoleDialog::commandButton(ConsoleCommand command) const {
-    return buttons_[IndexOf(command)];
+    return commands_.button(command);
 }
 
 const std::vector<QAction*>& ConsoleDialog::commandActions(ConsoleCommand command) const {
-    return actions_[IndexOf(command)];
+    return commands_.actions(command);
 }
 
 bool ConsoleDialog::RunCommand(ConsoleCommand command) {
-    if (state_.detecting && IsRefusedWhileDetecting(command)) {
-        return false;
-    }
-    // Copied: a handler may replace itself.
-    const std::function<void()> handler = handlers_[IndexOf(command)];
-    if (!handler) {
-        return false;
-    }
-    handler();
-    return true;
+    return commands_.Run(command, state_.detecting);
 }
 
 void ConsoleDialog::Initialise() {
@@ -340,8 +244,8 @@ void ConsoleDialog::SelectItem(std::uint32_t index) {
 
 void ConsoleDialog::ApplySelection() {
     state_.receiverStatus.SetReceiverIpText(state_.selectedAddressText());
-    if (statusPanel_ && statusPanel_->statisticsPage() != nullptr) {
-        statusPanel_->ResetStatisticsTotals();
+    if (StatusPanel* panel = panelDock_.panel(); panel && panel->statisticsPage() != nullptr) {
+        panel->ResetStatisticsTotals();
     }
     state_.receiverStatus.ResetUncorrectableTotal();
 }
@@ -412,63 +316,11 @@ void ConsoleDialog::SetShowStatus(bool show) {
         const QSignalBlocker blocker(showStatus_);
         showStatus_->setChecked(show);
     }
-    if (show && !statusPanel_) {
-        OpenStatusPanel();
-    } else if (!show && statusPanel_) {
-        CloseStatusPanel();
+    if (show && !panelDock_.isOpen()) {
+        panelDock_.Open();
+    } else if (!show && panelDock_.isOpen()) {
+        panelDock_.Close();
     }
-}
-
-QPoint ConsoleDialog::PanelPosition() const {
-    const QRect frame = frameGeometry();
-    return {frame.left(), frame.top() + frame.height()};
-}
-
-void ConsoleDialog::OpenStatusPanel() {
-    statusPanel_ = std::make_unique<StatusPanel>(
-        state_.receiverStatus,
-        [this]() -> std::optional<Ipv4Address> {
-            const DeviceEntry* entry = state_.selectedEntry();
-            return entry ? std::optional(entry->ipAddress) : std::nullopt;
-        },
-        this);
-    StatusPanel& panel = *statusPanel_;
-    panel.move(PanelPosition());
-    if (!SlideIsVisible()) {
-        panel.show();
-        return;
-    }
-    // The panel keeps its size and layout; the slide uncovers it from the top, as a window
-    // growing downward over fixed children would.
-    panel.setMask(QRegion(0, 0, 1, 1));
-    panel.show();
-    const int width = panel.width();
-    const int height = panel.height();
-    for (int s = 0, step = 0; s < height && step < kMaxSlideSteps; s += kSlideStep, ++step) {
-        panel.move(PanelPosition());
-        panel.setMask(QRegion(0, 0, width, std::max(s, 1)));
-        activateWindow();
-        WaitOneSlideStep();
-    }
-    panel.clearMask();
-    panel.move(PanelPosition());
-    activateWindow();
-}
-
-void ConsoleDialog::CloseStatusPanel() {
-    StatusPanel& panel = *statusPanel_;
-    const int width = panel.width();
-    const int height = panel.height();
-    const int steps =
-        SlideIsVisible() ? std::min((height + kSlideStep - 1) / kSlideStep, kMaxSlideSteps) : 0;
-    for (int step = 0; step < steps; ++step) {
-        panel.move(PanelPosition());
-        panel.setMask(QRegion(0, 0, width, std::max(height - step * kSlideStep, 1)));
-        activateWindow();
-        WaitOneSlideStep();
-    }
-    panel.hide();
-    statusPanel_.reset();
 }
 
 void ConsoleDialog::HideToTray() {
@@ -480,20 +332,14 @@ void ConsoleDialog::HideToTray() {
     } else {
         showMinimized();
     }
-    if (statusPanel_) {
-        statusPanel_->HideWithPage();
-    }
+    panelDock_.HideWithConsole();
 }
 
 void ConsoleDialog::RestoreFromTray() {
     showNormal();
     raise();
     activateWindow();
-    if (statusPanel_) {
-        statusPanel_->move(PanelPosition());
-        statusPanel_->showNormal();
-        statusPanel_->ShowPage();
-    }
+    panelDock_.ShowWithConsole();
     state_.hiddenToTray = false;
 }
 
@@ -524,9 +370,7 @@ void ConsoleDialog::ExitConsole() {
     state_.receiverStatus.CloseStatusSocket();
     tray_.Remove();
     progress_.Close();
-    if (statusPanel_) {
-        statusPanel_->HideWithPage();
-    }
+    panelDock_.HideWithConsole();
     done(exitOutcome_.settingsKnown ? QDialog::Accepted : QDialog::Rejected);
     emit exitRequested();
 }
@@ -543,9 +387,7 @@ void ConsoleDialog::closeEvent(QCloseEvent* event) {
 
 void ConsoleDialog::moveEvent(QMoveEvent* event) {
     QDialog::moveEvent(event);
-    if (statusPanel_) {
-        statusPanel_->move(PanelPosition());
-    }
+    panelDock_.Follow();
 }
 
 void ConsoleDialog::changeEvent(QEvent* event) {
@@ -557,16 +399,14 @@ void ConsoleDialog::changeEvent(QEvent* event) {
     const bool wasMinimised = (change->oldState() & Qt::WindowMinimized) != 0;
     const bool minimised = (windowState() & Qt::WindowMinimized) != 0;
     state_.hiddenToTray = minimised;
-    if (!statusPanel_ || wasMinimised == minimised) {
+    if (wasMinimised == minimised) {
         return;
     }
     // The panel belongs to the console window and goes and comes back with it.
     if (minimised) {
-        statusPanel_->HideWithPage();
+        panelDock_.HideWithConsole();
     } else if (isVisible()) {
-        statusPanel_->move(PanelPosition());
-        statusPanel_->show();
-        statusPanel_->ShowPage();
+        panelDock_.ShowWithConsole();
     }
 }
 

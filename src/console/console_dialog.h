@@ -14,15 +14,18 @@
 #include <memory>
 #include <vector>
 
-#include "config/progress_dialog.h"
-#include "console/console_commands.h"
-#include "console/console_state.h"
+#include "console/command_registry.h"
 #include "console/console_tray.h"
-#include "console/exit_saver.h"
-#include "console/firmware_versions.h"
-#include "console/tray_state.h"
+#include "console/status_panel_dock.h"
+#include "controls/progress_dialog.h"
 #include "devices/detection_run.h"
 #include "devices/interactive_detector_dialogs.h"
+#include "session/console_commands.h"
+#include "session/console_operations.h"
+#include "session/console_state.h"
+#include "session/exit_saver.h"
+#include "session/firmware_versions.h"
+#include "session/tray_state.h"
 
 class QAction;
 class QCheckBox;
@@ -38,10 +41,8 @@ inline constexpr const char* kConsoleTitle = "Q58 Management Console";
 inline constexpr int kStatusTimerMs = 200;
 inline constexpr int kPlacementTimerMs = 10;
 inline constexpr int kProbeMs = 100;
-inline constexpr int kSlideStep = 10;
-inline constexpr int kSlideWaitMs = 10;
 
-class ConsoleDialog : public QDialog {
+class ConsoleDialog : public QDialog, public ConsoleOperations {
     Q_OBJECT
 public:
     // The files live in `directory` (empty: the working directory).
@@ -49,7 +50,7 @@ public:
                            QWidget* parent = nullptr);
     ~ConsoleDialog() override;
 
-    ConsoleState& state() { return state_; }
+    ConsoleState& state() override { return state_; }
     const ConsoleState& state() const { return state_; }
 
     // Everything between building the controls and the first showing: the tray icon, the
@@ -58,9 +59,9 @@ public:
     void Initialise();
 
     // Operations the child dialogs call.
-    void ApplySelection();
-    void BindStatusPort(std::uint16_t port);
-    void RebuildDeviceSelector();
+    void ApplySelection() override;
+    void BindStatusPort(std::uint16_t port) override;
+    void RebuildDeviceSelector() override;
     bool IsAddressAvailable(const Ipv4Address& address) const;
     void ExitConsole();
 
@@ -85,7 +86,7 @@ public:
     void StatusTick();
     void PlaceAndOpenPanel();
 
-    StatusPanel* statusPanel() const { return statusPanel_.get(); }
+    StatusPanel* statusPanel() const { return panelDock_.panel(); }
     int trayState() const { return trayTracker_.trayState(); }
     std::uint32_t statusTicks() const { return trayTracker_.statusTicks(); }
     std::uint32_t detectTicks() const;
@@ -120,10 +121,7 @@ protected:
 
 private:
     void BuildControls();
-    void BuildMenus();
-    QAction* AddCommandAction(QMenu* menu, const QString& text, ConsoleCommand command);
     void RegisterOwnCommands();
-    void UpdateCommandSources(ConsoleCommand command);
 
     void StartWithSavedList(const DeviceListFile& saved);
     void BeginStartupDetection();
@@ -131,9 +129,6 @@ private:
     void FillDeviceSelector();
     void SelectItem(std::uint32_t index);
 
-    void OpenStatusPanel();
-    void CloseStatusPanel();
-    QPoint PanelPosition() const;
     void RunAbout();
     void ShowHelp();
 
@@ -146,13 +141,11 @@ private:
     ConsoleTray tray_;
     QTimer statusTimer_;
     QTimer placementTimer_;
-    std::unique_ptr<StatusPanel> statusPanel_;
+    StatusPanelDock panelDock_;
     bool exited_ = false;
     ExitOutcome exitOutcome_;
 
-    std::array<std::function<void()>, kConsoleCommandCount> handlers_;
-    std::array<std::vector<QAction*>, kConsoleCommandCount> actions_;
-    std::array<ImageButton*, kConsoleCommandCount> buttons_{};
+    CommandRegistry commands_;
     QMenuBar* menuBar_ = nullptr;
     QCheckBox* showStatus_ = nullptr;
     QComboBox* selector_ = nullptr;

@@ -12,7 +12,7 @@
 #include <QFrame>
 #include <QString>
 
-#include "devices/address_text.h"
+#include "platform/address_text.h"
 
 class QLineEdit;
 

@@ -1,6 +1,6 @@
 #include "devices/detection_run.h"
 
-#include "config/progress_dialog.h"
+#include "controls/progress_dialog.h"
 #include "devices/device_detector.h"
 
 namespace q58 {

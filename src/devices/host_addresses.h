@@ -10,23 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "devices/address_text.h"
 #include "devices/device_list.h"
+#include "platform/address_table.h"
+#include "platform/address_text.h"
 
 namespace q58 {
 
 inline constexpr std::size_t kMaxHostAddresses = 5;
-// The console never looks at more rows of the host's address table than this; a host with
-// more makes the table request fail, as a fixed-size table buffer would.
-inline constexpr std::size_t kMaxAddressTableRows = 33;
-
-// One row of the host's address table, in the order the host lists its addresses.
-struct AddressTableRow {
-    Ipv4Address address{};
-    Ipv4Address mask{};
-    std::uint32_t interfaceIndex = 0;
-};
-
 struct HostAddressList {
     std::array<Ipv4Address, kMaxHostAddresses> addresses{};
     std::array<Ipv4Address, kMaxHostAddresses> masks{};

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "devices/address_text.h"
 #include "devices/host_addresses.h"
+#include "platform/address_text.h"
 
 class QComboBox;
 class QLineEdit;

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "devices/address_text.h"
+#include "platform/address_text.h"
 
 namespace q58 {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "devices/host_addresses.h"
+#include "platform/address_table.h"
 
 namespace q58 {
 

@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "devices/address_text.h"
+#include "platform/address_text.h"
 
 namespace q58 {
 

@@ -20,7 +20,7 @@
 
 #include "controls/console_pictures.h"
 #include "controls/icon_list_box.h"
-#include "devices/address_text.h"
+#include "platform/address_text.h"
 #include "status/receiver_status.h"
 #include "status/statistics_page.h"
 

@@ -11,12 +11,12 @@
 #include <map>
 
 #include "console/about_box.h"
-#include "console/console_commands.h"
-#include "console/tray_state.h"
 #include "console_fixture.h"
 #include "controls/image_button.h"
 #include "platform/tick.h"
 #include "q58sim/receiver_state.h"
+#include "session/console_commands.h"
+#include "session/tray_state.h"
 #include "status/status_panel.h"
 #include "support/event_pump.h"
 

@@ -16,8 +16,8 @@
 #include <sstream>
 #include <string>
 
-#include "devices/address_text.h"
 #include "devices/host_network_utils.h"
+#include "platform/address_text.h"
 #include "platform/host_network.h"
 
 namespace q58 {

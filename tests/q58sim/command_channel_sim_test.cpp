@@ -10,7 +10,7 @@
 #include "config/command_channel.h"
 #include "config/command_messages.h"
 #include "config/pid_table_channel.h"
-#include "devices/address_text.h"
+#include "platform/address_text.h"
 #include "q58sim/simulated_receiver.h"
 #include "status/receiver_status.h"
 

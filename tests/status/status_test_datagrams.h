@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "devices/address_text.h"
+#include "platform/address_text.h"
 #include "status/status_packet.h"
 
 namespace q58::test {

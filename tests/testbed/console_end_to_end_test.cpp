@@ -12,11 +12,11 @@
 
 #include "config/settings_record.h"
 #include "console/console_dialog.h"
-#include "console/device_selector_text.h"
-#include "console/firmware_versions.h"
 #include "devices/device_list.h"
 #include "devices/host_addresses.h"
 #include "platform/tick.h"
+#include "session/device_selector_text.h"
+#include "session/firmware_versions.h"
 #include "status/status_panel.h"
 #include "testbed/detection_flow.h"
 

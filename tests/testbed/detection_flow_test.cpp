@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "config/progress_dialog.h"
+#include "controls/progress_dialog.h"
 #include "devices/detection_run.h"
 #include "devices/port_history.h"
 #include "platform/udp_socket.h"

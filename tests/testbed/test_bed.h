@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "devices/address_text.h"
+#include "platform/address_text.h"
 #include "q58sim/simulated_receiver.h"
 #include "testbed/network_namespace.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "devices/address_text.h"
+#include "platform/address_text.h"
 
 namespace q58::sim {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "config/command_messages.h"
-#include "devices/address_text.h"
+#include "platform/address_text.h"
 #include "status/status_packet.h"
 
 namespace q58::sim {

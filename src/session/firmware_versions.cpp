@@ -1,4 +1,4 @@
-#include "console/firmware_versions.h"
+#include "session/firmware_versions.h"
 
 #include <cstdio>
 

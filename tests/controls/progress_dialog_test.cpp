@@ -1,4 +1,4 @@
-#include "config/progress_dialog.h"
+#include "controls/progress_dialog.h"
 
 #include <gtest/gtest.h>
 

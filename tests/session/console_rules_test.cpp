@@ -3,11 +3,11 @@
 #include <optional>
 #include <vector>
 
-#include "console/console_commands.h"
-#include "console/console_placement.h"
-#include "console/device_selector_text.h"
-#include "console/firmware_versions.h"
-#include "console/tray_state.h"
+#include "session/console_commands.h"
+#include "session/console_placement.h"
+#include "session/device_selector_text.h"
+#include "session/firmware_versions.h"
+#include "session/tray_state.h"
 
 namespace q58 {
 namespace {

@@ -1,4 +1,4 @@
-#include "console/console_state.h"
+#include "session/console_state.h"
 
 #include <algorithm>
 #include <span>

@@ -1,15 +1,15 @@
-#include "console/console_state.h"
+#include "session/console_state.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <vector>
 
-#include "console/exit_saver.h"
 #include "platform/atomic_file.h"
 #include "platform/byte_order.h"
 #include "platform/tick.h"
 #include "q58sim/receiver_state.h"
+#include "session/exit_saver.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
 

@@ -1,6 +1,6 @@
-#include "console/exit_saver.h"
+#include "session/exit_saver.h"
 
-#include "console/console_state.h"
+#include "session/console_state.h"
 
 namespace q58 {
 namespace {

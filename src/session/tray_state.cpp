@@ -1,4 +1,4 @@
-#include "console/tray_state.h"
+#include "session/tray_state.h"
 
 #include "status/status_packet.h"
 

@@ -1,4 +1,4 @@
-#include "console/device_selector_text.h"
+#include "session/device_selector_text.h"
 
 #include <optional>
 

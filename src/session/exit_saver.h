@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "config/settings_record.h"
-#include "devices/address_text.h"
+#include "platform/address_text.h"
 #include "status/status_packet.h"
 
 namespace q58 {

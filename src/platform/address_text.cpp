@@ -1,4 +1,4 @@
-#include "devices/address_text.h"
+#include "platform/address_text.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,0 +1,112 @@
+#include "console/status_panel_dock.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QRegion>
+#include <QWidget>
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "status/status_panel.h"
+
+namespace q58 {
+namespace {
+
+constexpr int kSlideStep = 10;
+constexpr int kSlideWaitMs = 10;
+// Holds the slide to a few seconds however tall a panel comes.
+constexpr int kMaxSlideSteps = 200;
+
+// Platforms without a screen show no slide, so it is not waited for there.
+bool SlideIsVisible() {
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+// Lets the window system see each step of a slide while the thread waits between them; input
+// and socket reads wait for the slide to end.
+void WaitOneSlideStep() {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                    QEventLoop::ExcludeSocketNotifiers);
+    std::this_thread::sleep_for(std::chrono::milliseconds(kSlideWaitMs));
+}
+
+}  // namespace
+
+StatusPanelDock::StatusPanelDock(QWidget& console, ReceiverStatus& status,
+                                 AddressSource selectedAddress)
+    : console_(console), status_(status), selectedAddress_(std::move(selectedAddress)) {}
+
+StatusPanelDock::~StatusPanelDock() = default;
+
+QPoint StatusPanelDock::Position() const {
+    const QRect frame = console_.frameGeometry();
+    return {frame.left(), frame.top() + frame.height()};
+}
+
+void StatusPanelDock::Open() {
+    panel_ = std::make_unique<StatusPanel>(status_, selectedAddress_, &console_);
+    StatusPanel& panel = *panel_;
+    panel.move(Position());
+    if (!SlideIsVisible()) {
+        panel.show();
+        return;
+    }
+    // The panel keeps its size and layout; the slide uncovers it from the top, as a window
+    // growing downward over fixed children would.
+    panel.setMask(QRegion(0, 0, 1, 1));
+    panel.show();
+    const int width = panel.width();
+    const int height = panel.height();
+    for (int s = 0, step = 0; s < height && step < kMaxSlideSteps; s += kSlideStep, ++step) {
+        panel.move(Position());
+        panel.setMask(QRegion(0, 0, width, std::max(s, 1)));
+        console_.activateWindow();
+        WaitOneSlideStep();
+    }
+    panel.clearMask();
+    panel.move(Position());
+    console_.activateWindow();
+}
+
+void StatusPanelDock::Close() {
+    if (!panel_) {
+        return;
+    }
+    StatusPanel& panel = *panel_;
+    const int width = panel.width();
+    const int height = panel.height();
+    const int steps =
+        SlideIsVisible() ? std::min((height + kSlideStep - 1) / kSlideStep, kMaxSlideSteps) : 0;
+    for (int step = 0; step < steps; ++step) {
+        panel.move(Position());
+        panel.setMask(QRegion(0, 0, width, std::max(height - step * kSlideStep, 1)));
+        console_.activateWindow();
+        WaitOneSlideStep();
+    }
+    panel.hide();
+    panel_.reset();
+}
+
+void StatusPanelDock::Follow() {
+    if (panel_) {
+        panel_->move(Position());
+    }
+}
+
+void StatusPanelDock::HideWithConsole() {
+    if (panel_) {
+        panel_->HideWithPage();
+    }
+}
+
+void StatusPanelDock::ShowWithConsole() {
+    if (panel_) {
+        panel_->move(Position());
+        panel_->showNormal();
+        panel_->ShowPage();
+    }
+}
+
+}  // namespace q58

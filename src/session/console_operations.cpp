@@ -1,0 +1,39 @@
+#include "session/console_operations.h"
+
+#include "session/device_selector_text.h"
+
+namespace q58 {
+
+bool FollowSelectedReceiver(ConsoleOperations& console, const Ipv4Address& address,
+                            std::uint16_t statusPort) {
+    ConsoleState& state = console.state();
+    if (state.selectedEntry() == nullptr) {
+        return false;
+    }
+    DeviceEntry& entry = state.devices.entries[state.selectedIndex];
+    entry.ipAddress = address;
+    entry.statusPort = statusPort;
+    console.ApplySelection();
+    console.BindStatusPort(statusPort);
+    return true;
+}
+
+void HeadlessConsole::ApplySelection() {
+    if (const DeviceEntry* entry = state_.selectedEntry()) {
+        selectedMac_ = entry->macAddress;
+    }
+    state_.PointStatusAtSelection();
+}
+
+void HeadlessConsole::RebuildDeviceSelector() {
+    state_.selectedIndex = SelectedIndexForMac(state_.devices, selectedMac_);
+    const DeviceEntry* entry = state_.selectedEntry();
+    if (entry == nullptr) {
+        state_.receiverStatus.CloseStatusSocket();
+        return;
+    }
+    ApplySelection();
+    BindStatusPort(entry->statusPort);
+}
+
+}  // namespace q58
