@@ -59,13 +59,32 @@ void StatusPanelDock::Open() {
     panel.show();
     const int width = panel.width();
     const int height = panel.height();
+    // What a widget draws while it lies under the mask never reaches the screen, yet Qt counts
+    // it as drawn: values set during the slide would stay blank until they change again. So
+    // every widget a strip uncovers is drawn afresh; a list's viewport is not redrawn with its
+    // parent, hence each widget on its own.
+    int uncovered = 0;
+    const auto uncoverTo = [&](int bottom) {
+        if (bottom > uncovered) {
+            const QRect strip(0, uncovered, width, bottom - uncovered);
+            panel.update(strip);
+            for (QWidget* child : panel.findChildren<QWidget*>()) {
+                if (QRect(child->mapTo(&panel, QPoint(0, 0)), child->size()).intersects(strip)) {
+                    child->update();
+                }
+            }
+            uncovered = bottom;
+        }
+    };
     for (int s = 0, step = 0; s < height && step < kMaxSlideSteps; s += kSlideStep, ++step) {
         panel.move(Position());
         panel.setMask(QRegion(0, 0, width, std::max(s, 1)));
+        uncoverTo(std::max(s, 1));
         console_.activateWindow();
         WaitOneSlideStep();
     }
     panel.clearMask();
+    uncoverTo(height);
     panel.move(Position());
     console_.activateWindow();
 }

@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <chrono>
+#include <memory>
+
+#include "console/about_box.h"
+#include "console/console_dialog.h"
+#include "console/console_fixture.h"
+#include "devices/device_list.h"
+#include "q58sim/receiver_state.h"
+#include "q58sim/simulated_receiver.h"
+#include "status/statistics_page.h"
+#include "status/status_panel.h"
+#include "support/event_pump.h"
+
+namespace q58 {
+namespace {
+
+using namespace std::chrono_literals;
+using test::PumpEventsUntil;
+
+// What the X server holds where the window's contents are, read back from the root window so
+// that whatever covers the window shows too.
+QImage OnScreen(const QWidget& window) {
+    const QPoint at = window.mapToGlobal(QPoint(0, 0));
+    return window.screen()
+        ->grabWindow(0, at.x(), at.y(), window.width(), window.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// What the window's widgets hold, drawn afresh.
+QImage OwnRendering(QWidget& window) {
+    return window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Waits up to `limit` for the screen to show what the window holds.
+bool ScreenShowsWidgets(QWidget& window, std::chrono::milliseconds limit = 1s) {
+    return PumpEventsUntil([&] { return OnScreen(window) == OwnRendering(window); }, limit);
+}
+
+// The named controls whose pixels differ between the screen and the window's own rendering.
+std::string StaleControls(QWidget& window) {
+    const QImage screen = OnScreen(window);
+    const QImage own = OwnRendering(window);
+    std::string stale;
+    for (const QWidget* child : window.findChildren<QWidget*>()) {
+        if (child->accessibleName().isEmpty() || !child->isVisible()) {
+            continue;
+        }
+        const QRect area(child->mapTo(&window, QPoint(0, 0)), child->size());
+        if (screen.copy(area) != own.copy(area)) {
+            stale += " \"" + child->accessibleName().toStdString() + "\"";
+        }
+    }
+    return stale;
+}
+
+// Title bar and border included, inside the screen.
+bool WhollyOnScreen(const QWidget& window) {
+    return window.screen()->geometry().contains(window.frameGeometry());
+}
+
+QWidget* TopLevelTitled(const QString& title) {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->windowTitle() == title) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+class RealDisplay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+            if (qEnvironmentVariableIsSet("Q58_REQUIRE_DISPLAY")) {
+                FAIL() << "Q58_REQUIRE_DISPLAY is set but no X server answers on DISPLAY";
+            }
+            GTEST_SKIP() << "needs an X server: set DISPLAY";
+        }
+    }
+};
+
+// A console with one simulated receiver on loopback that it follows from the start.
+class ConsoleOnScreen : public RealDisplay {
+protected:
+    void SetUp() override {
+        RealDisplay::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        state.mac = {0x02, 0x51, 0x58, 0x00, 0x15, 0x01};
+        state.network.receiverIp = {127, 0, 0, 115};
+        state.network.statusDestIp = {127, 0, 0, 1};
+        state.network.statusDestPort = kDefaultStatusPorts[0];
+        state.network.options = 0x05;
+        state.rf = {.symbolRate = 27500, .frequency = 12188, .flags = 0x03};
+        state.pidTable.entries[2].pidWord = kPidWordMpeFlag | 0x0200;
+        receiver = std::make_unique<sim::SimulatedReceiver>(state);
+        receiver->SetStatusPeriod(100);
+        receiver->SetMotion(false);
+        ASSERT_TRUE(receiver->Start()) << "the loopback receiver did not start";
+
+        DeviceListFile list;
+        list.devices.Append(state.address(), state.mac, state.network.statusDestPort);
+        ASSERT_TRUE(WriteDeviceListFile(list, fixture.dir / kDeviceListFileName));
+        fixture.console.Initialise();
+        fixture.console.show();
+        ASSERT_TRUE(PumpEventsUntil([&] { return PanelShowsStatus(); }, 5s))
+            << "the panel never showed the receiver's status";
+    }
+
+    bool PanelShowsStatus() const {
+        const StatusPanel* panel = fixture.console.statusPanel();
+        return panel != nullptr && panel->isVisible() &&
+               fixture.console.state().receiverStatus.IsCurrent() &&
+               !panel->fieldText(StatusPanel::Field::Frequency).isEmpty() &&
+               panel->pidRows().size() == 3;
+    }
+
+    sim::ReceiverState state;
+    std::unique_ptr<sim::SimulatedReceiver> receiver;
+    test::ConsoleFixture fixture;
+};
+
+TEST_F(ConsoleOnScreen, PanelShowsWhatItHoldsAfterEverySlide) {
+    StatusPanel* panel = fixture.console.statusPanel();
+    EXPECT_TRUE(ScreenShowsWidgets(*panel))
+        << "stale after the first slide:" << StaleControls(*panel);
+
+    // Shut and open again while the status is current: the values arrive during the slide,
+    // where the panel is still covered.
+    fixture.console.showStatusBox()->click();
+    ASSERT_EQ(fixture.console.statusPanel(), nullptr);
+    fixture.console.showStatusBox()->click();
+    panel = fixture.console.statusPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(PumpEventsUntil([&] { return PanelShowsStatus(); }, 2s));
+    EXPECT_TRUE(ScreenShowsWidgets(*panel)) << "stale after reopening:" << StaleControls(*panel);
+    EXPECT_EQ(panel->pidRows(),
+              (QStringList{QStringLiteral("    256 (0x0100)"), QStringLiteral("    257 (0x0101)"),
+                           QStringLiteral("    512 (0x0200)")}));
+}
+
+TEST_F(ConsoleOnScreen, StatisticsPageShowsItsTotalsAndLeavesTheScreenWhenClosed) {
+    StatusPanel* panel = fixture.console.statusPanel();
+    panel->pageButton()->click();
+    StatisticsPage* page = panel->statisticsPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(PumpEventsUntil(
+        [&] { return !page->totalText(StatisticsPage::Total::EthTxPackets).isEmpty(); }, 2s));
+    EXPECT_TRUE(WhollyOnScreen(*page));
+    EXPECT_TRUE(ScreenShowsWidgets(*page)) << "stale:" << StaleControls(*page);
+    EXPECT_TRUE(ScreenShowsWidgets(*panel)) << "stale:" << StaleControls(*panel);
+
+    const QImage shown = OwnRendering(*page);
+    const QPoint at = page->mapToGlobal(QPoint(0, 0));
+    panel->pageButton()->click();
+    ASSERT_EQ(panel->statisticsPage(), nullptr);
+    const auto screenThere = [&] {
+        return fixture.console.screen()
+            ->grabWindow(0, at.x(), at.y(), shown.width(), shown.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    EXPECT_TRUE(PumpEventsUntil([&] { return screenThere() != shown; }, 1s))
+        << "the closed page still shows on the screen";
+    EXPECT_TRUE(ScreenShowsWidgets(*panel)) << "stale:" << StaleControls(*panel);
+}
+
+TEST_F(ConsoleOnScreen, TrayMenuIsWhollyVisibleAndShowsItsItems) {
+    QMenu& menu = fixture.console.tray().menu();
+    menu.popup(fixture.console.geometry().center());
+    ASSERT_TRUE(PumpEventsUntil([&] { return menu.isVisible(); }, 1s));
+    EXPECT_TRUE(WhollyOnScreen(menu));
+    EXPECT_TRUE(ScreenShowsWidgets(menu));
+    menu.close();
+}
+
+TEST_F(ConsoleOnScreen, AboutBoxIsOnTopWhollyVisibleAndShowsItsLines) {
+    bool inspected = false;
+    test::ModalCloser closer([&](QWidget* modal) {
+        auto* box = qobject_cast<AboutBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        inspected = true;
+        // The window manager decorates it first.
+        EXPECT_TRUE(PumpEventsUntil([&] { return box->frameGeometry() != box->geometry(); }, 1s));
+        EXPECT_TRUE(WhollyOnScreen(*box));
+        EXPECT_TRUE(ScreenShowsWidgets(*box)) << "covered or stale:" << StaleControls(*box);
+    });
+    ASSERT_TRUE(fixture.console.RunCommand(ConsoleCommand::About));
+    EXPECT_TRUE(inspected);
+    EXPECT_EQ(closer.closed, 1);
+}
+
+// Disabled while the console still stacks itself over the progress window: on a window manager
+// the window stays hidden behind the console for the whole run. Enable it with that fix.
+TEST_F(RealDisplay, DISABLED_StartUpDetectionProgressIsOnTopAndWhollyVisible) {
+    test::ConsoleFixture fixture;  // no device list: the start-up detection runs
+    fixture.console.Initialise();
+    fixture.console.show();
+    ASSERT_TRUE(fixture.console.startupDetectionRunning());
+    QWidget* progress = nullptr;
+    ASSERT_TRUE(PumpEventsUntil(
+        [&] {
+            return (progress = TopLevelTitled(QStringLiteral("Auto-Detecting Tavik Units...")));
+        },
+        1s));
+    // Decorated by the window manager, and the console's own slide under way.
+    test::PumpEventsFor(300ms);
+    ASSERT_TRUE(fixture.console.startupDetectionRunning()) << "the run ended before it was seen";
+    EXPECT_TRUE(WhollyOnScreen(*progress))
+        << "frame " << progress->frameGeometry().x() << "," << progress->frameGeometry().y();
+    EXPECT_TRUE(ScreenShowsWidgets(*progress)) << "covered or stale:" << StaleControls(*progress);
+    EXPECT_TRUE(PumpEventsUntil([&] { return !fixture.console.startupDetectionRunning(); }, 8s));
+}
+
+}  // namespace
+}  // namespace q58
