@@ -9,6 +9,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     iproute2 desktop-file-utils
+    xvfb openbox x11-utils
 )
 
 missing=()
