@@ -30,11 +30,6 @@ class QPushButton;
 
 namespace q58 {
 
-// The "Strength" bar's position for a raw signal level: 0 for 0xFF (no reading), 110 below 95
-// (past the bar's maximum of 100, so the bar shows full), otherwise interpolated through
-// (254, 10), (112, 65), (105, 80), (95, 100) and truncated toward zero.
-int StrengthBarPosition(std::uint8_t signalLevel);
-
 class StatusPanel : public QDialog {
     Q_OBJECT
 public:

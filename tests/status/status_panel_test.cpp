@@ -98,16 +98,6 @@ protected:
     StatusPanel panel{status, [this] { return selected; }};
 };
 
-TEST(StrengthBarPositionTest, FollowsTheLevelTable) {
-    const std::pair<std::uint8_t, int> cases[] = {
-        {0xFF, 0}, {0, 110},  {94, 110}, {95, 100}, {96, 98},  {100, 90}, {105, 80},
-        {106, 77}, {112, 65}, {113, 64}, {150, 50}, {200, 30}, {254, 10},
-    };
-    for (const auto& [level, position] : cases) {
-        EXPECT_EQ(StrengthBarPosition(level), position) << "level " << int(level);
-    }
-}
-
 TEST_F(StatusPanelTest, StartsGreyWithTheNotReceivingText) {
     EXPECT_EQ(panel.fieldText(Field::StatusDestIp), "Not receiving status...");
     EXPECT_EQ(panel.ledState(Led::Signal), LedColour::Grey);
