@@ -18,10 +18,22 @@ namespace {
 
 constexpr int kStrengthMaximum = 100;
 constexpr int kIndicatorIndent = -StatusPanel::kIndicatorOffset.x();
+// The least width of a value field, and its room beside the longest text for its sunken frame.
 constexpr int kValueWidth = 112;
+constexpr int kValueTextPadding = 10;
 // Tighter than the style's defaults: the panel packs a dialog's worth of fields.
 constexpr int kGroupMargin = 6;
 constexpr int kRowSpacing = 2;
+// The raised frame round the two columns, the gap between them and between their groups.
+constexpr int kFrameLineWidth = 2;
+constexpr QMargins kFrameMargins{8, 6, 8, 8};
+constexpr int kColumnGap = 8;
+constexpr int kGroupGap = 4;
+// After each LED's caption, keeping "Signal" apart from the "Lock" LED.
+constexpr int kLedCaptionGap = 8;
+constexpr int kPageButtonWidth = 40;
+// Two rows of PIDs at least, however little room the left column leaves.
+constexpr QSize kPidListMinimum{120, 64};
 
 const QString kNotReceiving = QStringLiteral("Not receiving");
 const QString kStatusEllipsis = QStringLiteral("status...");
@@ -140,72 +152,62 @@ void StatusPanel::LoadImages() {
 void StatusPanel::BuildControls() {
     auto* frame = new QFrame(this);
     frame->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    frame->setLineWidth(2);
+    frame->setLineWidth(kFrameLineWidth);
     content_ = frame;
     auto* columns = new QHBoxLayout(frame);
-    columns->setContentsMargins(8, 6, 8, 8);
-    columns->setSpacing(8);
+    columns->setContentsMargins(kFrameMargins);
+    columns->setSpacing(kColumnGap);
+    columns->addLayout(BuildValueColumn(frame));
+    columns->addLayout(BuildIndicatorColumn(frame), 1);
 
+    connect(resetUncorrectable_, &QPushButton::clicked, this,
+            [this] { status_.ResetUncorrectableTotal(); });
+    connect(pageButton_, &QPushButton::clicked, this, &StatusPanel::ToggleStatisticsPage);
+    DescribeIndicators();
+}
+
+QBoxLayout* StatusPanel::BuildValueColumn(QWidget* frame) {
+    // Fixed, so changing texts never move the columns (and the painted indicators); wide
+    // enough for the longest text a field shows.
     const int valueWidth = std::max(
         kValueWidth,
-        fontMetrics().horizontalAdvance(kNotReceiving + QStringLiteral(" ") + kStatusEllipsis) +
-            10);
-    const auto addValueRow = [this, valueWidth](QGridLayout* grid, int row,
-                                                const FieldCaption& field, QWidget* group) {
-        const QString caption = QString::fromLatin1(field.caption);
-        auto* label = new QLabel(caption, group);
-        auto* value = new QLabel(group);
-        value->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        // Fixed, so changing texts never move the columns (and the painted indicators).
-        value->setFixedWidth(valueWidth);
-        value->setAccessibleName(caption);
-        label->setBuddy(value);
-        grid->addWidget(label, row, 0);
-        grid->addWidget(value, row, 1);
-        fields_[static_cast<std::size_t>(field.field)] = value;
-    };
-    const auto addIndicatorRow = [this](QBoxLayout* box, IndicatorLabel which, QWidget* group) {
-        const QString caption =
-            QString::fromLatin1(kIndicatorCaptions[static_cast<std::size_t>(which)]);
-        auto* label = new QLabel(caption, group);
-        label->setAccessibleName(caption);
-        auto* row = new QHBoxLayout;
-        row->addSpacing(kIndicatorIndent);
-        row->addWidget(label);
-        row->addStretch(1);
-        box->addLayout(row);
-        indicatorLabels_[static_cast<std::size_t>(which)] = label;
-    };
+        fontMetrics().horizontalAdvance(kNotReceiving + QLatin1Char(' ') + kStatusEllipsis) +
+            kValueTextPadding);
 
-    // Left: network settings, then the satellite fields with their reset button.
-    auto* left = new QVBoxLayout;
-    left->setSpacing(4);
     auto* network = new QGroupBox(QStringLiteral("Network:"), frame);
     auto* networkGrid = Compact(new QGridLayout(network));
     for (std::size_t i = 0; i < kNetworkFields.size(); ++i) {
-        addValueRow(networkGrid, static_cast<int>(i), kNetworkFields[i], network);
+        AddValueRow(networkGrid, static_cast<int>(i), kNetworkFields[i].field,
+                    kNetworkFields[i].caption, valueWidth);
     }
     auto* igmpRow = new QVBoxLayout;
-    addIndicatorRow(igmpRow, IndicatorLabel::IgmpFilter, network);
+    AddIndicatorRow(igmpRow, IndicatorLabel::IgmpFilter, network);
     networkGrid->addLayout(igmpRow, static_cast<int>(kNetworkFields.size()), 0, 1, 2);
 
     auto* satellite = new QGroupBox(QStringLiteral("Satellite"), frame);
     auto* satelliteGrid = Compact(new QGridLayout(satellite));
     for (std::size_t i = 0; i < kSatelliteFields.size(); ++i) {
-        addValueRow(satelliteGrid, static_cast<int>(i), kSatelliteFields[i], satellite);
+        AddValueRow(satelliteGrid, static_cast<int>(i), kSatelliteFields[i].field,
+                    kSatelliteFields[i].caption, valueWidth);
     }
     resetUncorrectable_ = new QPushButton(QStringLiteral("Reset Uncorrectable Errors"), satellite);
     resetUncorrectable_->setAccessibleName(resetUncorrectable_->text());
     resetUncorrectable_->setAutoDefault(false);
     satelliteGrid->addWidget(resetUncorrectable_, static_cast<int>(kSatelliteFields.size()), 0, 1,
                              2, Qt::AlignRight);
-    left->addWidget(network);
-    left->addWidget(satellite);
-    left->addStretch(1);
 
-    // Right: the two LEDs, LNB state, polarity and band, the PID list, the strength bar.
-    auto* right = new QVBoxLayout;
-    right->setSpacing(4);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(kGroupGap);
+    column->addWidget(network);
+    column->addWidget(satellite);
+    column->addStretch(1);
+    return column;
+}
+
+QBoxLayout* StatusPanel::BuildIndicatorColumn(QWidget* frame) {
+    auto* column = new QVBoxLayout;
+    column->setSpacing(kGroupGap);
+
     auto* leds = new QHBoxLayout;
     leds->addStretch(1);
     for (const Led led : {Led::Signal, Led::Lock}) {
@@ -220,29 +222,29 @@ void StatusPanel::BuildControls() {
         label->setBuddy(picture);
         leds->addWidget(picture);
         leds->addWidget(label);
-        leds->addSpacing(8);
+        leds->addSpacing(kLedCaptionGap);
         ledPictures_[static_cast<std::size_t>(led)] = picture;
     }
-    right->addLayout(leds);
+    column->addLayout(leds);
 
     auto* lnb = new QGroupBox(QStringLiteral("LNB Configuration"), frame);
     auto* lnbBox = Compact(new QVBoxLayout(lnb));
-    addIndicatorRow(lnbBox, IndicatorLabel::LnbPower, lnb);
-    addIndicatorRow(lnbBox, IndicatorLabel::LnbFault, lnb);
-    right->addWidget(lnb);
+    AddIndicatorRow(lnbBox, IndicatorLabel::LnbPower, lnb);
+    AddIndicatorRow(lnbBox, IndicatorLabel::LnbFault, lnb);
+    column->addWidget(lnb);
 
     auto* switching = new QHBoxLayout;
     auto* polarity = new QGroupBox(QStringLiteral("Polarity"), frame);
     auto* polarityBox = Compact(new QVBoxLayout(polarity));
-    addIndicatorRow(polarityBox, IndicatorLabel::Horizontal, polarity);
-    addIndicatorRow(polarityBox, IndicatorLabel::Vertical, polarity);
+    AddIndicatorRow(polarityBox, IndicatorLabel::Horizontal, polarity);
+    AddIndicatorRow(polarityBox, IndicatorLabel::Vertical, polarity);
     auto* band = new QGroupBox(QStringLiteral("Band"), frame);
     auto* bandBox = Compact(new QVBoxLayout(band));
-    addIndicatorRow(bandBox, IndicatorLabel::High, band);
-    addIndicatorRow(bandBox, IndicatorLabel::Low, band);
+    AddIndicatorRow(bandBox, IndicatorLabel::High, band);
+    AddIndicatorRow(bandBox, IndicatorLabel::Low, band);
     switching->addWidget(polarity);
     switching->addWidget(band);
-    right->addLayout(switching);
+    column->addLayout(switching);
 
     auto* contents = new QGroupBox(QStringLiteral("Selected Contents"), frame);
     auto* contentsBox = Compact(new QVBoxLayout(contents));
@@ -258,9 +260,9 @@ void StatusPanel::BuildControls() {
     pidList_->setAccessibleName(QStringLiteral("Selected Contents"));
     // Its height is what the left column leaves; a list's own hint would stretch the panel.
     pidList_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    pidList_->setMinimumSize(120, 64);
+    pidList_->setMinimumSize(kPidListMinimum);
     contentsBox->addWidget(pidList_, 1);
-    right->addWidget(contents, 1);
+    column->addWidget(contents, 1);
 
     auto* bottom = new QHBoxLayout;
     auto* strengthGroup = new QGroupBox(QStringLiteral("Strength"), frame);
@@ -274,18 +276,40 @@ void StatusPanel::BuildControls() {
     pageButton_ = new QPushButton(QStringLiteral(">>"), frame);
     pageButton_->setAccessibleName(QStringLiteral("Statistics"));
     pageButton_->setAutoDefault(false);
-    pageButton_->setFixedWidth(40);
+    pageButton_->setFixedWidth(kPageButtonWidth);
     bottom->addWidget(strengthGroup, 1);
     bottom->addWidget(pageButton_, 0, Qt::AlignBottom);
-    right->addLayout(bottom);
+    column->addLayout(bottom);
+    return column;
+}
 
-    columns->addLayout(left);
-    columns->addLayout(right, 1);
+void StatusPanel::AddValueRow(QGridLayout* grid, int row, Field which, const char* caption,
+                              int valueWidth) {
+    QWidget* group = grid->parentWidget();
+    const QString captionText = QString::fromLatin1(caption);
+    auto* label = new QLabel(captionText, group);
+    auto* value = new QLabel(group);
+    value->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    value->setFixedWidth(valueWidth);
+    value->setAccessibleName(captionText);
+    label->setBuddy(value);
+    grid->addWidget(label, row, 0);
+    grid->addWidget(value, row, 1);
+    fields_[static_cast<std::size_t>(which)] = value;
+}
 
-    connect(resetUncorrectable_, &QPushButton::clicked, this,
-            [this] { status_.ResetUncorrectableTotal(); });
-    connect(pageButton_, &QPushButton::clicked, this, &StatusPanel::ToggleStatisticsPage);
-    DescribeIndicators();
+void StatusPanel::AddIndicatorRow(QBoxLayout* box, IndicatorLabel which, QWidget* group) {
+    const QString caption =
+        QString::fromLatin1(kIndicatorCaptions[static_cast<std::size_t>(which)]);
+    auto* label = new QLabel(caption, group);
+    label->setAccessibleName(caption);
+    auto* row = new QHBoxLayout;
+    // The indicator is painted in this room, left of its label.
+    row->addSpacing(kIndicatorIndent);
+    row->addWidget(label);
+    row->addStretch(1);
+    box->addLayout(row);
+    indicatorLabels_[static_cast<std::size_t>(which)] = label;
 }
 
 void StatusPanel::Refresh() {

@@ -24,6 +24,8 @@
 #include "status/receiver_status.h"
 #include "status/statistics_page.h"
 
+class QBoxLayout;
+class QGridLayout;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -113,6 +115,13 @@ private:
     };
 
     void BuildControls();
+    // Left: network settings, then the satellite fields with their reset button.
+    QBoxLayout* BuildValueColumn(QWidget* frame);
+    // Right: the two LEDs, LNB state, polarity and band, the PID list, the strength bar.
+    QBoxLayout* BuildIndicatorColumn(QWidget* frame);
+    // A caption and its value field; the grid's group owns both.
+    void AddValueRow(QGridLayout* grid, int row, Field which, const char* caption, int valueWidth);
+    void AddIndicatorRow(QBoxLayout* box, IndicatorLabel which, QWidget* group);
     void LoadImages();
     void ShowCurrent(const StatusPacket& packet);
     void ShowRfReport(const StatusPacket& packet);
