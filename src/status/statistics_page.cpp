@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "status/value_field.h"
+
 namespace q58 {
 namespace {
 
@@ -41,16 +43,14 @@ constexpr std::array<TotalRow, StatisticsPage::kTotalCount> kRows = {{
 constexpr std::array<const char*, StatisticsPage::kReservedRows> kReservedLabels = {
     "Reserved [0:3]", "Reserved [4:7]"};
 
-QLabel* AddValueRow(QGridLayout* grid, int row, const QString& caption, QWidget* owner) {
+ValueField* AddValueRow(QGridLayout* grid, int row, const QString& caption, QWidget* owner) {
     auto* label = new QLabel(caption, owner);
-    auto* value = new QLabel(owner);
-    value->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    auto* value = new ValueField(caption, owner);
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     // Wide enough for the longest text, so the rows never reflow as the values change.
     const int widest =
         value->fontMetrics().horizontalAdvance(QStringLiteral("0xFF, 0xFF, 0xFF, 0xFF"));
     value->setFixedWidth(std::max(kValueWidth, widest + 12));
-    value->setAccessibleName(caption);
     label->setBuddy(value);
     grid->addWidget(label, row, 0);
     grid->addWidget(value, row, 1);
@@ -129,22 +129,22 @@ void StatisticsPage::SetReserved(const std::array<std::uint8_t, 8>& bytes72to79)
                                  bytes72to79[first + 1], bytes72to79[first + 2],
                                  bytes72to79[first + 3]);
     };
-    reservedTexts_[0]->setText(text(4));
-    reservedTexts_[1]->setText(text(0));
+    reservedTexts_[0]->SetValue(text(4));
+    reservedTexts_[1]->SetValue(text(0));
 }
 
 void StatisticsPage::ShowTotals() {
     for (std::size_t i = 0; i < kTotalCount; ++i) {
-        totalTexts_[i]->setText(QString::number(static_cast<std::int32_t>(totals_[i])));
+        totalTexts_[i]->SetValue(QString::number(static_cast<std::int32_t>(totals_[i])));
     }
 }
 
 void StatisticsPage::ClearTexts() {
-    for (QLabel* text : totalTexts_) {
-        text->clear();
+    for (ValueField* text : totalTexts_) {
+        text->SetValue({});
     }
-    for (QLabel* text : reservedTexts_) {
-        text->clear();
+    for (ValueField* text : reservedTexts_) {
+        text->SetValue({});
     }
 }
 

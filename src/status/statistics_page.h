@@ -13,10 +13,11 @@
 
 #include "status/status_packet.h"
 
-class QLabel;
 class QPushButton;
 
 namespace q58 {
+
+class ValueField;
 
 class StatisticsPage : public QDialog {
     Q_OBJECT
@@ -69,10 +70,10 @@ protected:
 
 private:
     std::array<std::uint32_t, kTotalCount> totals_{};
-    std::array<QLabel*, kTotalCount> totalTexts_{};       // owned by this dialog
-    std::array<QLabel*, kReservedRows> reservedTexts_{};  // owned by this dialog
-    QPushButton* ethernetReset_ = nullptr;                // owned by this dialog
-    QPushButton* dvbReset_ = nullptr;                     // owned by this dialog
+    std::array<ValueField*, kTotalCount> totalTexts_{};       // owned by this dialog
+    std::array<ValueField*, kReservedRows> reservedTexts_{};  // owned by this dialog
+    QPushButton* ethernetReset_ = nullptr;                    // owned by this dialog
+    QPushButton* dvbReset_ = nullptr;                         // owned by this dialog
 };
 
 }  // namespace q58

@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "status/value_field.h"
+
 namespace q58 {
 namespace {
 
@@ -288,10 +290,8 @@ void StatusPanel::AddValueRow(QGridLayout* grid, int row, Field which, const cha
     QWidget* group = grid->parentWidget();
     const QString captionText = QString::fromLatin1(caption);
     auto* label = new QLabel(captionText, group);
-    auto* value = new QLabel(group);
-    value->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    auto* value = new ValueField(captionText, group);
     value->setFixedWidth(valueWidth);
-    value->setAccessibleName(captionText);
     label->setBuddy(value);
     grid->addWidget(label, row, 0);
     grid->addWidget(value, row, 1);
@@ -429,10 +429,7 @@ void StatusPanel::ShowNotCurrent() {
 }
 
 void StatusPanel::SetField(Field which, const QString& text) {
-    QLabel* field = fields_[static_cast<std::size_t>(which)];
-    if (field->text() != text) {
-        field->setText(text);
-    }
+    fields_[static_cast<std::size_t>(which)]->SetValue(text);
 }
 
 void StatusPanel::SetLed(Led which, LedColour colour) {

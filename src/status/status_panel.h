@@ -32,6 +32,8 @@ class QPushButton;
 
 namespace q58 {
 
+class ValueField;
+
 class StatusPanel : public QDialog {
     Q_OBJECT
 public:
@@ -143,7 +145,7 @@ private:
     std::array<QPixmap, 3> ledImages_;        // by LedColour
     std::array<QPixmap, 4> indicatorImages_;  // by Indicator
 
-    std::array<QLabel*, kFieldCount> fields_{};  // owned by this dialog, as every control
+    std::array<ValueField*, kFieldCount> fields_{};  // owned by this dialog, as every control
     std::array<QLabel*, 2> ledPictures_{};
     std::array<LedColour, 2> ledStates_{LedColour::Grey, LedColour::Grey};
     std::array<QLabel*, kIndicatorCount> indicatorLabels_{};

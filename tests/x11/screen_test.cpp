@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QImage>
@@ -8,6 +9,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -19,6 +21,7 @@
 #include "q58sim/simulated_receiver.h"
 #include "status/statistics_page.h"
 #include "status/status_panel.h"
+#include "status/value_field.h"
 #include "support/event_pump.h"
 
 namespace q58 {
@@ -200,6 +203,108 @@ TEST_F(ConsoleOnScreen, AboutBoxIsOnTopWhollyVisibleAndShowsItsLines) {
     ASSERT_TRUE(fixture.console.RunCommand(ConsoleCommand::About));
     EXPECT_TRUE(inspected);
     EXPECT_EQ(closer.closed, 1);
+}
+
+// Every interface under `node` in the accessibility tree.
+void CollectAccessible(QAccessibleInterface* node, std::vector<QAccessibleInterface*>& found) {
+    for (int i = 0; i < node->childCount(); ++i) {
+        if (QAccessibleInterface* child = node->child(i)) {
+            found.push_back(child);
+            CollectAccessible(child, found);
+        }
+    }
+}
+
+std::vector<QAccessibleInterface*> AccessibleTree(QWidget& window) {
+    std::vector<QAccessibleInterface*> found;
+    CollectAccessible(QAccessible::queryAccessibleInterface(&window), found);
+    return found;
+}
+
+// The first node of that name whose object is a Widget.
+template <typename Widget = QObject>
+QAccessibleInterface* FindNamed(const std::vector<QAccessibleInterface*>& tree,
+                                const QString& name) {
+    for (QAccessibleInterface* node : tree) {
+        if (node->text(QAccessible::Name) == name && qobject_cast<Widget*>(node->object())) {
+            return node;
+        }
+    }
+    return nullptr;
+}
+
+// Each value field reads back, by name, value and text, what the widget holds, and is labelled
+// by its caption. Returns how many fields it found.
+int ExpectValueFieldsReadBack(QWidget& window) {
+    int fields = 0;
+    for (QAccessibleInterface* node : AccessibleTree(window)) {
+        const auto* field = qobject_cast<const ValueField*>(node->object());
+        if (field == nullptr) {
+            continue;
+        }
+        ++fields;
+        const QString caption = field->accessibleName();
+        EXPECT_EQ(node->text(QAccessible::Name), caption);
+        EXPECT_FALSE(field->value().isEmpty()) << caption.toStdString();
+        EXPECT_EQ(node->text(QAccessible::Value), field->value()) << caption.toStdString();
+        QAccessibleTextInterface* text = node->textInterface();
+        if (text == nullptr) {
+            ADD_FAILURE() << caption.toStdString() << " has no text";
+            continue;
+        }
+        EXPECT_EQ(text->text(0, text->characterCount()), field->value()) << caption.toStdString();
+        const auto labels = node->relations(QAccessible::Label);
+        EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                                [&](const auto& relation) {
+                                    return relation.first->text(QAccessible::Name) == caption;
+                                }))
+            << caption.toStdString() << " lost its caption label";
+    }
+    return fields;
+}
+
+TEST_F(ConsoleOnScreen, AccessibilityTreeReadsBackEveryValueOfPanelAndPage) {
+    StatusPanel* panel = fixture.console.statusPanel();
+    panel->pageButton()->click();
+    StatisticsPage* page = panel->statisticsPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(PumpEventsUntil(
+        [&] { return !page->reservedText(0).isEmpty() && PanelShowsStatus(); }, 2s));
+
+    EXPECT_EQ(ExpectValueFieldsReadBack(*panel), static_cast<int>(StatusPanel::kFieldCount));
+    EXPECT_EQ(ExpectValueFieldsReadBack(*page),
+              static_cast<int>(StatisticsPage::kTotalCount + StatisticsPage::kReservedRows));
+
+    const std::vector<QAccessibleInterface*> tree = AccessibleTree(*panel);
+    const QAccessibleInterface* frequency =
+        FindNamed<ValueField>(tree, QStringLiteral("Frequency (MHz)"));
+    ASSERT_NE(frequency, nullptr);
+    EXPECT_EQ(frequency->text(QAccessible::Value), QStringLiteral("1218.8"));
+    // LEDs and painted indicators tell their state as a description.
+    const std::pair<const char*, const char*> states[] = {
+        {"Signal LED", "green"},
+        {"Lock LED", "green"},
+        {"LNB Power", "on"},
+        {"LNB Fault", "off"},
+        {"Horizontal/Left", "on"},
+        {"Vertical/Right", ""},
+        {"High", ""},
+        {"Low", "on"},
+        {"IGMP Filter Enabled", "on"},
+    };
+    for (const auto& [name, state] : states) {
+        const QAccessibleInterface* node = FindNamed(tree, QString::fromLatin1(name));
+        ASSERT_NE(node, nullptr) << name;
+        EXPECT_EQ(node->text(QAccessible::Description).toStdString(), state) << name;
+    }
+    const QAccessibleInterface* pids =
+        FindNamed<IconListBox>(tree, QStringLiteral("Selected Contents"));
+    ASSERT_NE(pids, nullptr);
+    QStringList rows;
+    for (int i = 0; i < pids->childCount(); ++i) {
+        rows << pids->child(i)->text(QAccessible::Name);
+    }
+    EXPECT_TRUE(rows.contains(QStringLiteral("    512 (0x0200)"))) << rows.join('|').toStdString();
 }
 
 // Disabled while the console still stacks itself over the progress window: on a window manager
