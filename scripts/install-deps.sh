@@ -10,6 +10,7 @@ packages=(
     clang libclang-rt-14-dev
     iproute2 desktop-file-utils
     xvfb openbox x11-utils
+    dbus-daemon dbus-bin at-spi2-core python3-pyatspi
 )
 
 missing=()

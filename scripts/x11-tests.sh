@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Runs the real-display tests of a build tree on an X server of their own: Xvfb on a display
-# it picks as free, with openbox stacking the windows, both stopped when the tests end. No
-# display of the caller's is used, and the tests fail rather than skip if the server is gone.
+# it picks as free, with openbox stacking the windows, and a private D-Bus session with an
+# accessibility bus; all stopped when the tests end. No display or bus of the caller's is used,
+# and the tests fail rather than skip if one is missing.
 set -euo pipefail
 build=${1:?usage: x11-tests.sh BUILD_DIR}
 
-for tool in Xvfb openbox xprop; do
+for tool in Xvfb openbox xprop dbus-run-session dbus-send; do
     command -v "$tool" >/dev/null || { echo "x11-tests: $tool is missing (scripts/install-deps.sh)"; exit 1; }
 done
 
@@ -46,6 +47,13 @@ if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; the
     exit 1
 fi
 
-echo "-- on $DISPLAY"
-(cd "$build" && env -u QT_QPA_PLATFORM Q58_REQUIRE_DISPLAY=1 \
-    ctest --output-on-failure --no-tests=error -R '^x11$')
+echo "-- on $DISPLAY, with an accessibility bus of their own"
+# A private session bus; the accessibility bus is started on it before the tests, so that Qt
+# finds it at start-up and screen-reader tests can listen.
+cd "$build"
+dbus-run-session -- sh -c '
+    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
+        org.a11y.Bus.GetAddress >/dev/null || { echo "x11-tests: no accessibility bus"; exit 1; }
+    exec env -u QT_QPA_PLATFORM Q58_REQUIRE_DISPLAY=1 Q58_REQUIRE_ATSPI=1 \
+        QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 ctest --output-on-failure --no-tests=error -R "^x11\$"
+'

@@ -7,11 +7,13 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPixmap>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 #include "console/about_box.h"
 #include "console/console_dialog.h"
@@ -305,6 +307,110 @@ TEST_F(ConsoleOnScreen, AccessibilityTreeReadsBackEveryValueOfPanelAndPage) {
         rows << pids->child(i)->text(QAccessible::Name);
     }
     EXPECT_TRUE(rows.contains(QStringLiteral("    512 (0x0200)"))) << rows.join('|').toStdString();
+}
+
+// One node as a screen reader reads it over the accessibility bus.
+struct HeardNode {
+    QString role;
+    QString name;
+    QString text;
+    QString description;
+    QString labelledBy;  // names separated by '|'
+};
+
+QString Unescape(const QString& field) {
+    QString plain;
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field[i] == QLatin1Char('\\') && i + 1 < field.size()) {
+            const QChar next = field[++i];
+            plain += next == QLatin1Char('t')   ? QLatin1Char('\t')
+                     : next == QLatin1Char('n') ? QLatin1Char('\n')
+                                                : next;
+        } else {
+            plain += field[i];
+        }
+    }
+    return plain;
+}
+
+// This process's windows as the reader script hears them; nothing when it fails or hangs.
+std::optional<std::vector<HeardNode>> HearOverAccessibilityBus() {
+    QProcess reader;
+    reader.start(QStringLiteral(Q58_ACCESSIBILITY_READER),
+                 {QString::number(QCoreApplication::applicationPid())});
+    // The bus asks this process for every node, so its event loop keeps running meanwhile.
+    if (!PumpEventsUntil([&] { return reader.state() == QProcess::NotRunning; }, 20s)) {
+        reader.kill();
+        reader.waitForFinished();
+        ADD_FAILURE() << "the accessibility reader did not finish";
+        return std::nullopt;
+    }
+    if (reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0) {
+        ADD_FAILURE() << "the accessibility reader failed: "
+                      << reader.readAllStandardError().toStdString();
+        return std::nullopt;
+    }
+    std::vector<HeardNode> heard;
+    for (const QString& line : QString::fromUtf8(reader.readAllStandardOutput()).split('\n')) {
+        const QStringList fields = line.split('\t');
+        if (fields.size() == 5) {
+            heard.push_back({Unescape(fields[0]), Unescape(fields[1]), Unescape(fields[2]),
+                             Unescape(fields[3]), Unescape(fields[4])});
+        }
+    }
+    return heard;
+}
+
+TEST_F(ConsoleOnScreen, ScreenReaderHearsEveryValueOverTheAccessibilityBus) {
+    if (!QAccessible::isActive()) {
+        if (qEnvironmentVariableIsSet("Q58_REQUIRE_ATSPI")) {
+            FAIL() << "Q58_REQUIRE_ATSPI is set but no accessibility bus took this process";
+        }
+        GTEST_SKIP() << "no accessibility bus: run under dbus-run-session with "
+                        "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1";
+    }
+    StatusPanel* panel = fixture.console.statusPanel();
+    panel->pageButton()->click();
+    StatisticsPage* page = panel->statisticsPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(PumpEventsUntil(
+        [&] { return !page->reservedText(0).isEmpty() && PanelShowsStatus(); }, 2s));
+    // Holds every value still while the reader listens: no datagram, no new total, and the
+    // last status stays current for four seconds.
+    receiver->StopStatus();
+    test::PumpEventsFor(300ms);
+
+    std::vector<std::pair<QString, QString>> held;  // caption, value
+    for (QWidget* window : {static_cast<QWidget*>(panel), static_cast<QWidget*>(page)}) {
+        for (const ValueField* field : window->findChildren<ValueField*>()) {
+            // The page is the panel's child; its fields count once, with the page.
+            if (field->window() == window) {
+                held.emplace_back(field->accessibleName(), field->value());
+            }
+        }
+    }
+    ASSERT_EQ(held.size(), StatusPanel::kFieldCount + StatisticsPage::kTotalCount +
+                               StatisticsPage::kReservedRows);
+    const std::optional<std::vector<HeardNode>> heard = HearOverAccessibilityBus();
+    ASSERT_TRUE(heard);
+    ASSERT_TRUE(fixture.console.state().receiverStatus.IsCurrent()) << "read too slowly";
+    for (const auto& [caption, value] : held) {
+        const auto field = std::find_if(heard->begin(), heard->end(), [&](const HeardNode& node) {
+            return node.name == caption && node.labelledBy.split('|').contains(caption);
+        });
+        ASSERT_NE(field, heard->end()) << caption.toStdString() << " not heard with its label";
+        EXPECT_FALSE(value.isEmpty()) << caption.toStdString();
+        EXPECT_EQ(field->text.toStdString(), value.toStdString()) << caption.toStdString();
+    }
+    const std::pair<const char*, const char*> states[] = {
+        {"Signal LED", "green"}, {"Lock LED", "green"}, {"LNB Power", "on"}, {"LNB Fault", "off"}};
+    for (const auto& [name, state] : states) {
+        const auto node = std::find_if(heard->begin(), heard->end(), [&](const HeardNode& n) {
+            return n.name == QLatin1String(name);
+        });
+        ASSERT_NE(node, heard->end()) << name;
+        EXPECT_EQ(node->description.toStdString(), state) << name;
+    }
 }
 
 // Disabled while the console still stacks itself over the progress window: on a window manager
