@@ -99,7 +99,11 @@ bool NetworkConfigDialog::Send() {
 
 void NetworkConfigDialog::paintEvent(QPaintEvent* event) {
     QDialog::paintEvent(event);
-    SetStaysOnTop(*this, true);
+    // A box shown during the procedure repaints the dialog; the progress window stays above it
+    // until the procedure ends.
+    if (!progress_.window().isOpen()) {
+        SetStaysOnTop(*this, true);
+    }
 }
 
 }  // namespace q58

@@ -41,7 +41,8 @@ public:
     const WindowProgress& progress() const { return progress_; }
 
 protected:
-    // A configuration dialog claims the top whenever it repaints.
+    // A configuration dialog claims the top whenever it repaints, except while its progress
+    // window shows.
     void paintEvent(QPaintEvent* event) override;
 
 private:

@@ -146,7 +146,8 @@ TEST_F(ConfigurationDialogsTest, SatelliteDialogOpensARecordedOutOfBandFrequency
 }
 
 // The dialog holds the top while the user works in it and gives it up for the progress window,
-// which is up when the outcome shows; afterwards the dialog is still open.
+// which stays above it while the outcome shows, also when the box repaints the dialog;
+// afterwards the dialog is still open and claims the top again.
 TEST_F(ConfigurationDialogsTest, SatelliteDialogGivesUpTheTopForTheProgressAndStaysOpen) {
     sim::ReceiverState receiverState;
     receiverState.address() = kReceiverAddress;
@@ -160,6 +161,8 @@ TEST_F(ConfigurationDialogsTest, SatelliteDialogGivesUpTheTopForTheProgressAndSt
 
     SatelliteConfigDialog dialog(state);
     WatchingPrompts prompts([&] {
+        // A real box runs an event loop that repaints the dialog under it.
+        dialog.repaint();
         return std::string(StaysOnTop(dialog) ? "on top" : "not on top") +
                (dialog.progress().window().isVisible() ? ", progress shown" : "");
     });
