@@ -10,8 +10,13 @@ void RegisterConfigurationCommands(ConsoleDialog& console) {
     // Each command's dialog is registered here as it is built; until then the command stays
     // disabled.
     console.SetCommandHandler(ConsoleCommand::NetworkConfiguration, [&console] {
-        NetworkConfigDialog dialog(console, &console);
-        dialog.exec();
+        {
+            NetworkConfigDialog dialog(console, &console);
+            dialog.exec();
+        }
+        // The receiver may have moved, whether or not the change was confirmed: the selector
+        // shows where it is now.
+        console.RebuildDeviceSelector();
     });
     console.SetCommandHandler(ConsoleCommand::SatelliteConfiguration, [&console] {
         SatelliteConfigDialog dialog(console.state(), &console);

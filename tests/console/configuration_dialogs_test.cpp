@@ -189,9 +189,15 @@ TEST_F(ConsoleCommandsTest, NetworkAndSatelliteCommandsOpenTheirDialogsModally) 
     console.state().devices.Append(kReceiverAddress, kReceiverMac, kPortA);
     console.RebuildDeviceSelector();
     std::vector<std::string> titles;
-    test::ModalCloser closer(
-        [&](QWidget* modal) { titles.push_back(modal->windowTitle().toStdString()); });
+    test::ModalCloser closer([&](QWidget* modal) {
+        titles.push_back(modal->windowTitle().toStdString());
+        // As a network change that the receiver echoed leaves the entry.
+        console.state().devices.entries[0].ipAddress = {127, 0, 0, 52};
+    });
     EXPECT_TRUE(console.RunCommand(ConsoleCommand::NetworkConfiguration));
+    EXPECT_EQ(console.deviceSelector()->currentText(), "02-51-58-00-00-01  (127.0.0.52)")
+        << "the selector is rebuilt after the dialog, whatever its outcome";
+    EXPECT_EQ(console.state().receiverStatus.receiverIpText(), "127.0.0.52");
     EXPECT_TRUE(console.RunCommand(ConsoleCommand::SatelliteConfiguration));
     EXPECT_EQ(titles,
               (std::vector<std::string>{"Network Configuration", "Satellite Configuration"}));
