@@ -1,9 +1,8 @@
 #include "session/satellite_configuration.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 
+#include "platform/number_text.h"
 #include "platform/progress_reporter.h"
 #include "platform/prompts.h"
 #include "session/console_state.h"
@@ -12,10 +11,6 @@ namespace q58 {
 namespace {
 
 constexpr int kProgressStep = 20;
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
 
 // The first field out of order shows its box; no value then.
 std::optional<float> ReadNumber(const std::string& text, float low, float high) {
@@ -60,34 +55,6 @@ SatelliteValues SatelliteValuesOnOpening(const ConsoleState& state) {
     values.horizontal = !values.lnbPower || (*flags & kLnbHorizontal) != 0;
     values.highBand = !values.lnbPower || (*flags & kLnbHighBand) != 0;
     return values;
-}
-
-std::string FormatNumberField(float value) {
-    char text[32];
-    const auto result =
-        std::to_chars(std::begin(text), std::end(text), value, std::chars_format::general, 6);
-    return std::string(text, result.ptr);
-}
-
-std::optional<double> ParseNumberField(const std::string& text) {
-    auto first = text.data();
-    auto last = text.data() + text.size();
-    while (first != last && IsBlank(*first)) {
-        ++first;
-    }
-    while (last != first && IsBlank(*(last - 1))) {
-        --last;
-    }
-    // from_chars takes no sign of its own for a plus.
-    if (first != last && *first == '+') {
-        ++first;
-    }
-    double value = 0;
-    const auto result = std::from_chars(first, last, value);
-    if (result.ec != std::errc() || result.ptr != last || !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    return value;
 }
 
 std::optional<SatelliteValues> ReadSatelliteFields(const SatelliteFieldTexts& texts) {

@@ -47,12 +47,6 @@ struct SatelliteValues {
 // defaults. Without LNB power the radio choices open as horizontal and high.
 SatelliteValues SatelliteValuesOnOpening(const ConsoleState& state);
 
-// How a number field shows a value: up to six significant digits, a point as the separator.
-std::string FormatNumberField(float value);
-// A number field as typed: surrounding blanks allowed, a point as the separator, nothing else.
-// No value for text that is not a finite number.
-std::optional<double> ParseNumberField(const std::string& text);
-
 struct SatelliteFieldTexts {
     std::string symbolRate;
     std::string frequency;
