@@ -278,5 +278,21 @@ TEST_F(SatelliteConfigurationTest, ReceiverThatReportsOtherwiseFails) {
     }
 }
 
+// With an empty device list there is no address to send to: every attempt fails at once and
+// the one error box says so.
+TEST(SatelliteConfigurationWithoutReceiver, FailsWithTheErrorBox) {
+    ScriptedPrompts prompts;
+    ConsoleState state;
+    RecordingProgress progress;
+    SatelliteConfiguration procedure(state);
+    EXPECT_EQ(procedure.channel().host, "");
+    EXPECT_FALSE(procedure.Send(kExampleValues, progress));
+    EXPECT_EQ(
+        prompts.shown(),
+        (std::vector<Prompt>{{kRfApplyFailedText, "Error", PromptIcon::Stop, PromptButtons::Ok}}));
+    EXPECT_EQ(progress.steps, (std::vector<std::string>{"open", "20", "40", "60", "80", "close"}));
+    EXPECT_FALSE(state.appliedSettings.rfApplied);
+}
+
 }  // namespace
 }  // namespace q58
