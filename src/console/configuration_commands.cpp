@@ -1,13 +1,27 @@
 #include "console/configuration_commands.h"
 
 #include "console/console_dialog.h"
+#include "console/network_config_dialog.h"
+#include "console/satellite_config_dialog.h"
 
 namespace q58 {
 
 void RegisterConfigurationCommands(ConsoleDialog& console) {
     // Each command's dialog is registered here as it is built; until then the command stays
     // disabled.
-    static_cast<void>(console);
+    console.SetCommandHandler(ConsoleCommand::NetworkConfiguration, [&console] {
+        {
+            NetworkConfigDialog dialog(console, &console);
+            dialog.exec();
+        }
+        // The receiver may have moved, whether or not the change was confirmed: the selector
+        // shows where it is now.
+        console.RebuildDeviceSelector();
+    });
+    console.SetCommandHandler(ConsoleCommand::SatelliteConfiguration, [&console] {
+        SatelliteConfigDialog dialog(console.state(), &console);
+        dialog.exec();
+    });
 }
 
 }  // namespace q58

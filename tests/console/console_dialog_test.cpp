@@ -40,13 +40,9 @@ std::vector<std::string> MenuTexts(const QMenu& menu) {
     return texts;
 }
 
-const ConsoleCommand kLaterCommands[] = {ConsoleCommand::NetworkConfiguration,
-                                         ConsoleCommand::ContentConfiguration,
-                                         ConsoleCommand::SatelliteConfiguration,
-                                         ConsoleCommand::Reset,
-                                         ConsoleCommand::Save,
-                                         ConsoleCommand::Load,
-                                         ConsoleCommand::ManageDeviceList};
+const ConsoleCommand kLaterCommands[] = {ConsoleCommand::ContentConfiguration,
+                                         ConsoleCommand::Reset, ConsoleCommand::Save,
+                                         ConsoleCommand::Load, ConsoleCommand::ManageDeviceList};
 
 class ConsoleDialogTest : public ::testing::Test, public test::ConsoleFixture {
 protected:
