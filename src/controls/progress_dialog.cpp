@@ -70,6 +70,12 @@ void ProgressDialog::SetProgress(int value) {
     window_->repaint();
 }
 
+void ProgressDialog::SetCaption(const QString& caption) {
+    if (window_) {
+        window_->setWindowTitle(caption);
+    }
+}
+
 void ProgressDialog::Close() {
     if (!window_) {
         return;
