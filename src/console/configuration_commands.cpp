@@ -1,13 +1,20 @@
 #include "console/configuration_commands.h"
 
 #include "console/console_dialog.h"
+#include "console/manage_device_list_command.h"
+#include "devices/device_list_dialog.h"
 
 namespace q58 {
 
 void RegisterConfigurationCommands(ConsoleDialog& console) {
     // Each command's dialog is registered here as it is built; until then the command stays
     // disabled.
-    static_cast<void>(console);
+    // Owned by the console, and lives as long as it.
+    auto* deviceList =
+        new DeviceListDialog(console.state().FilePath(kPortHistoryFileName), &console);
+    console.SetCommandHandler(ConsoleCommand::ManageDeviceList, [&console, deviceList] {
+        RunManageDeviceList(console, *deviceList, [](QDialog& dialog) { return dialog.exec(); });
+    });
 }
 
 }  // namespace q58

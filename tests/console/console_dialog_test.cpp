@@ -45,8 +45,7 @@ const ConsoleCommand kLaterCommands[] = {ConsoleCommand::NetworkConfiguration,
                                          ConsoleCommand::SatelliteConfiguration,
                                          ConsoleCommand::Reset,
                                          ConsoleCommand::Save,
-                                         ConsoleCommand::Load,
-                                         ConsoleCommand::ManageDeviceList};
+                                         ConsoleCommand::Load};
 
 class ConsoleDialogTest : public ::testing::Test, public test::ConsoleFixture {
 protected:
