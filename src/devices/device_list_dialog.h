@@ -83,6 +83,7 @@ public:
     void ExitWithoutSaving();
 
     DeviceListEditor& editor() { return editor_; }
+    const DeviceListEditor& editor() const { return editor_; }
     QTreeWidget& deviceView() { return *view_; }
     QPushButton& button(DeviceListButton which) {
         return *buttons_[static_cast<std::size_t>(which)];
