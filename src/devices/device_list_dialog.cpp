@@ -1,5 +1,7 @@
 #include "devices/device_list_dialog.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGroupBox>
@@ -16,6 +18,8 @@
 
 namespace q58 {
 namespace {
+
+constexpr int kColumnPadding = 16;
 
 constexpr const char* kButtonTexts[kDeviceListButtonCount] = {
     "Auto-Detect Devices...",      "Add Device Manually...",  "Check Device Status",
@@ -104,10 +108,19 @@ DeviceListDialog::DeviceListDialog(std::filesystem::path portHistoryPath, QWidge
     view_->setIconSize(stateIcons_.imageSize());
     view_->header()->setStretchLastSection(false);
     view_->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // The classic widths, widened where this font needs more for the widest text of a column.
+    const QString widest[] = {QStringLiteral("00-00-00-00-00-00"),
+                              QStringLiteral("255.255.255.255"), QStringLiteral("18037 (0x4675)"),
+                              tr("Device Type")};
+    int total = 0;
     for (int column = 0; column < 4; ++column) {
-        view_->setColumnWidth(column, kColumnWidths[column]);
+        const int icon = column == 0 ? view_->iconSize().width() : 0;
+        const int needed =
+            icon + view_->fontMetrics().horizontalAdvance(widest[column]) + kColumnPadding;
+        view_->setColumnWidth(column, std::max(kColumnWidths[column], needed));
+        total += view_->columnWidth(column);
     }
-    view_->setMinimumWidth(135 + 97 + 95 + 73 + 24);
+    view_->setMinimumWidth(total + kColumnPadding);
     connect(view_, &QTreeWidget::itemSelectionChanged, this, &DeviceListDialog::UpdateRowButtons);
 
     auto* group = new QGroupBox(tr("Current Device List"));

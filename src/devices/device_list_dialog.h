@@ -61,6 +61,7 @@ public:
     // How a child dialog is run: modally unless a test says otherwise.
     using DialogRunner = std::function<int(QDialog&)>;
 
+    // At least these, more where the font needs it.
     static constexpr int kColumnWidths[] = {135, 97, 95, 73};
 
     explicit DeviceListDialog(std::filesystem::path portHistoryPath, QWidget* parent = nullptr);

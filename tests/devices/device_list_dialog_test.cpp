@@ -276,7 +276,7 @@ TEST_F(DeviceListDialogTest, OpeningShowsEveryReceiverUntestedWithTheRowButtonsO
     const char* titles[] = {"Device", "IP Address", "Status Port", "Device Type"};
     for (int column = 0; column < 4; ++column) {
         EXPECT_EQ(header->text(column), titles[column]);
-        EXPECT_EQ(view.columnWidth(column), DeviceListDialog::kColumnWidths[column]);
+        EXPECT_GE(view.columnWidth(column), DeviceListDialog::kColumnWidths[column]);
     }
     EXPECT_EQ(Cell(0, 0), "02-51-58-00-00-00");
     EXPECT_EQ(Cell(0, 1), "192.168.1.100");
