@@ -8,6 +8,13 @@ namespace q58 {
 
 void RunManageDeviceList(ConsoleDialog& console, DeviceListDialog& dialog,
                          const std::function<int(QDialog&)>& run) {
+    // The tray menu still answers while the dialog runs; a second run would start over the
+    // user's working copy.
+    if (dialog.isVisible()) {
+        dialog.raise();
+        dialog.activateWindow();
+        return;
+    }
     ConsoleState& state = console.state();
     const bool reopenPanel = !state.hiddenToTray && console.statusPanel() != nullptr;
     if (reopenPanel) {

@@ -99,6 +99,20 @@ TEST_F(ManageDeviceListTest, AConsoleInTheTrayLeavesItsHiddenPanelAlone) {
     EXPECT_TRUE(console.statusTimerRunning());
 }
 
+TEST_F(ManageDeviceListTest, AnotherRunWhileTheDialogIsOpenKeepsTheWorkingCopy) {
+    Run([&] {
+        dialog->show();
+        dialog->SelectRows({0});
+        dialog->RemoveSelectedDevices();
+        int nested = 0;
+        RunManageDeviceList(console, *dialog, [&](QDialog&) { return ++nested; });
+        EXPECT_EQ(nested, 0);
+        EXPECT_EQ(dialog->editor().deviceCount(), 2u);
+        dialog->SaveAndExit();
+    });
+    EXPECT_EQ(console.state().devices.count, 2u);
+}
+
 TEST_F(ManageDeviceListTest, TheMenuCommandRunsTheDialogModally) {
     ASSERT_TRUE(console.HasCommandHandler(ConsoleCommand::ManageDeviceList));
     QString title;
