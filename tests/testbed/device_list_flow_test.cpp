@@ -5,11 +5,14 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include "console/console_dialog.h"
+#include "console/manage_device_list_command.h"
 #include "controls/console_pictures.h"
 #include "controls/ipv4_address_edit.h"
 #include "devices/address_change.h"
 #include "devices/device_list_dialog.h"
 #include "devices/initialize_receiver_dialog.h"
+#include "session/firmware_versions.h"
 #include "testbed/detection_flow.h"
 
 namespace q58::test {
@@ -18,6 +21,16 @@ namespace {
 constexpr std::uint16_t kPort6516 = 6516;
 constexpr std::uint16_t kPort8309 = 8309;
 constexpr std::uint16_t kPort8565 = 8565;
+
+// What a check shows, step by step.
+class RecordingCheckProgress : public StatusCheckProgress {
+public:
+    void Open() override { events.push_back("open"); }
+    void SetProgress(int percent) override { events.push_back(std::to_string(percent)); }
+    void SetCaption(const std::string& caption) override { events.push_back(caption); }
+    void Close() override { events.push_back("close"); }
+    std::vector<std::string> events;
+};
 
 // The "Manage Device List" dialog on the console host of the bed, over receivers of the bed.
 class DeviceListFlowTest : public DetectionFlowTest {
@@ -114,6 +127,13 @@ TEST_F(DeviceListFlowTest, CheckingEveryReceiverTurnsTheAnsweringOneGreenAndTheO
     EXPECT_TRUE(list.button(DeviceListButton::CheckStatus).isEnabled());
     EXPECT_FALSE(list.button(DeviceListButton::Remove).isEnabled());
     EXPECT_TRUE(prompts.shown().empty());
+
+    // Each receiver is half of the way.
+    RecordingCheckProgress steps;
+    list.editor().CheckDevices(list.editor().CheckTargets({}), steps);
+    EXPECT_EQ(steps.events, (std::vector<std::string>{
+                                "open", "Checking device " + FormatMac(bed.host(0).mac), "50",
+                                "Checking device " + FormatMac(bed.host(1).mac), "100", "close"}));
 }
 
 TEST_F(DeviceListFlowTest, DetectionReplacesTheListAndDropsAReceiverNobodyHeard) {
@@ -279,6 +299,51 @@ TEST_F(DeviceListFlowTest, ManualEntryRefusesAUsedAddressAndAppendsAConfirmedRec
     EXPECT_EQ(Icons(), (std::vector<int>{1, 1}));
     EXPECT_EQ(SettingsText(receivers.StateOf(1).network),
               SettingsText(ManualEntrySettings(manualAddress, kPort8565)));
+    EXPECT_TRUE(bed.PermanentNeighbours().empty());
+}
+
+// The console hands its list to the dialog; a receiver moved there stays moved, but leaving
+// without saving leaves the console's list as it was.
+TEST_F(DeviceListFlowTest, ExitWithoutSavingAfterAChangeKeepsTheConsolesList) {
+    ASSERT_TRUE(bed.Up(1)) << bed.error();
+    ASSERT_TRUE(receivers.Start(0, StateFor(0, kPort8309)));
+    const ScopedNetns console = bed.EnterConsole();
+    ASSERT_TRUE(console.entered());
+    FirmwareVersions firmware;
+    ConsoleDialog consoleDialog(firmware, dir.path());
+    ConsoleState& state = consoleDialog.state();
+    const DeviceListCopy copy = CopyOf({0}, kPort8309);
+    state.devices = copy.devices;
+    state.hostAddresses = copy.hosts;
+    std::copy(copy.statusPorts.begin(), copy.statusPorts.end(), state.statusPorts.begin());
+    state.statusPortCount = kDefaultStatusPortCount;
+    consoleDialog.RebuildDeviceSelector();
+    auto* dialog = consoleDialog.findChild<DeviceListDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->editor().detector().SetDialogs(&dialogs);
+    const Ipv4Address newAddress{10, 58, 1, 90};
+
+    RunManageDeviceList(consoleDialog, *dialog, [&](QDialog&) {
+        dialog->SetDialogRunner([&](QDialog& child) {
+            auto& init = dynamic_cast<InitializeReceiverDialog&>(child);
+            init.addressField().SetAddress(newAddress);
+            EXPECT_TRUE(init.ChangeIp());
+            return init.result();
+        });
+        dialog->SelectRows({0});
+        dialog->ChangeDeviceAddresses();
+        EXPECT_EQ(EntryText(dialog->editor().devices().entries[0]),
+                  Entry(0, newAddress, kPort6516));
+        dialog->ExitWithoutSaving();
+        return dialog->result();
+    });
+
+    EXPECT_EQ(prompts.shown(), (std::vector<Prompt>{{"Q58 successfully initialized", "Success",
+                                                     PromptIcon::Information, PromptButtons::Ok}}));
+    EXPECT_EQ(bed.AddressesOf(0), std::vector<Ipv4Address>{newAddress});
+    EXPECT_EQ(state.devices, copy.devices);
+    EXPECT_EQ(state.receiverStatus.receiverIpText(), FormatIpv4(bed.host(0).address));
+    EXPECT_TRUE(consoleDialog.statusTimerRunning());
     EXPECT_TRUE(bed.PermanentNeighbours().empty());
 }
 
