@@ -72,17 +72,6 @@ void PaintWithoutInput() {
 
 }  // namespace
 
-void StatusCheckWindow::Open() {
-    if (owner_) {
-        SetStaysOnTop(*owner_, false);
-    }
-    window_.Open(QString::fromLatin1(kProgressTitle), owner_.data());
-}
-
-void StatusCheckWindow::SetCaption(const std::string& caption) {
-    window_.SetCaption(QString::fromStdString(caption));
-}
-
 DeviceListDialog::DeviceListDialog(std::filesystem::path portHistoryPath, QWidget* parent)
     : QDialog(parent),
       editor_(std::move(portHistoryPath)),
@@ -129,7 +118,7 @@ DeviceListDialog::DeviceListDialog(std::filesystem::path portHistoryPath, QWidge
 
     auto* column = new QVBoxLayout;
     for (std::size_t i = 0; i < kDeviceListButtonCount; ++i) {
-        buttons_[i] = new QPushButton(tr(kButtonTexts[i]));
+        buttons_[i] = new QPushButton(QString::fromLatin1(kButtonTexts[i]));
         buttons_[i]->setAutoDefault(false);
         if (static_cast<DeviceListButton>(i) == DeviceListButton::SaveAndExit) {
             column->addStretch();

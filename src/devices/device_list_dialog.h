@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QPointer>
 
 #include <array>
 #include <cstddef>
@@ -11,6 +10,7 @@
 
 #include "controls/icon_list_box.h"
 #include "controls/progress_dialog.h"
+#include "controls/window_progress.h"
 #include "devices/detection_run.h"
 #include "devices/device_list_editor.h"
 #include "devices/interactive_detector_dialogs.h"
@@ -27,18 +27,19 @@ class InitializeReceiverDialog;
 // receiver being checked.
 class StatusCheckWindow final : public StatusCheckProgress {
 public:
-    explicit StatusCheckWindow(QWidget& owner) : owner_(&owner) {}
+    explicit StatusCheckWindow(QWidget& owner) : progress_(owner) {}
 
-    void Open() override;
-    void SetProgress(int percent) override { window_.SetProgress(percent); }
-    void SetCaption(const std::string& caption) override;
-    void Close() override { window_.Close(); }
+    void Open() override { progress_.Open(); }
+    void SetProgress(int percent) override { progress_.SetProgress(percent); }
+    void SetCaption(const std::string& caption) override {
+        progress_.SetCaption(QString::fromStdString(caption));
+    }
+    void Close() override { progress_.Close(); }
 
-    const ProgressDialog& window() const { return window_; }
+    const ProgressDialog& window() const { return progress_.window(); }
 
 private:
-    QPointer<QWidget> owner_;
-    ProgressDialog window_;
+    WindowProgress progress_;
 };
 
 enum class DeviceListButton {
