@@ -9,7 +9,8 @@ namespace q58 {
 void RegisterConfigurationCommands(ConsoleDialog& console) {
     // Each command's dialog is registered here as it is built; until then the command stays
     // disabled.
-    // Owned by the console, and lives as long as it.
+
+    // A child of the console, living as long as it; each run starts afresh from its copies.
     auto* deviceList =
         new DeviceListDialog(console.state().FilePath(kPortHistoryFileName), &console);
     console.SetCommandHandler(ConsoleCommand::ManageDeviceList, [&console, deviceList] {
