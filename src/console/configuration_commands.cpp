@@ -1,8 +1,10 @@
 #include "console/configuration_commands.h"
 
 #include "console/console_dialog.h"
+#include "console/manage_device_list_command.h"
 #include "console/network_config_dialog.h"
 #include "console/satellite_config_dialog.h"
+#include "devices/device_list_dialog.h"
 
 namespace q58 {
 
@@ -21,6 +23,13 @@ void RegisterConfigurationCommands(ConsoleDialog& console) {
     console.SetCommandHandler(ConsoleCommand::SatelliteConfiguration, [&console] {
         SatelliteConfigDialog dialog(console.state(), &console);
         dialog.exec();
+    });
+
+    // A child of the console, living as long as it; each run starts afresh from its copies.
+    auto* deviceList =
+        new DeviceListDialog(console.state().FilePath(kPortHistoryFileName), &console);
+    console.SetCommandHandler(ConsoleCommand::ManageDeviceList, [&console, deviceList] {
+        RunManageDeviceList(console, *deviceList, [](QDialog& dialog) { return dialog.exec(); });
     });
 }
 

@@ -514,6 +514,29 @@ ImageList PidImageList() {
     return ImageList(kPidIconSize, std::move(images));
 }
 
+ImageList DeviceStateImageList() {
+    struct Disc {
+        QColor fill;
+        QColor edge;
+    };
+    const Disc discs[] = {
+        {QColor(215, 30, 30), QColor(110, 0, 0)},    // no response
+        {QColor(20, 160, 45), QColor(0, 85, 20)},    // responding
+        {QColor(245, 200, 0), QColor(150, 110, 0)},  // untested
+    };
+    std::vector<QPixmap> images;
+    for (const Disc& disc : discs) {
+        QPixmap pixmap =
+            NewTransparent(kDeviceStateIconSize.width(), kDeviceStateIconSize.height());
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        DrawDisc(painter, QPointF(16, 8), 6.5, disc.fill, disc.edge);
+        painter.end();
+        images.push_back(pixmap);
+    }
+    return ImageList(kDeviceStateIconSize, std::move(images));
+}
+
 QPixmap ButtonIconPixmap(ButtonIcon which) {
     return Draw32(kButtonIconSize, [which](QPainter& painter, double) {
         switch (which) {

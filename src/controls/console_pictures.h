@@ -44,6 +44,12 @@ inline constexpr int kPidIconDot = 0;
 inline constexpr int kPidIconCheck = 1;
 ImageList PidImageList();
 
+// The device list's receiver states, indexed as the states are numbered: 0 a red disc (no
+// response), 1 a green disc (responding), 2 a yellow disc (untested); 32 x 16, transparent
+// outside.
+inline constexpr QSize kDeviceStateIconSize(32, 16);
+ImageList DeviceStateImageList();
+
 enum class ButtonIcon { Network, Content, Satellite, Reset, Minimize, Exit };
 
 // 32 x 32 with a transparent background.

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace q58 {
 
@@ -52,9 +53,15 @@ void ProgressDialog::Open(const QString& caption, const QWidget* anchor) {
     if (anchor != nullptr) {
         const QRect frame = anchor->window()->frameGeometry();
         window->move(frame.center() - window->rect().center());
+        // Transient for the anchor's window, so window managers keep it above that window.
+        if (QWindow* over = anchor->window()->windowHandle()) {
+            window->winId();
+            window->windowHandle()->setTransientParent(over);
+        }
     }
     window_ = std::move(window);
     window_->show();
+    window_->raise();
     window_->repaint();
 }
 
@@ -68,6 +75,12 @@ void ProgressDialog::SetProgress(int value) {
     bar_->setValue(
         static_cast<int>(std::clamp<long long>(position, bar_->minimum(), bar_->maximum())));
     window_->repaint();
+}
+
+void ProgressDialog::SetCaption(const QString& caption) {
+    if (window_) {
+        window_->setWindowTitle(caption);
+    }
 }
 
 void ProgressDialog::Close() {

@@ -31,6 +31,8 @@ public:
     // because the caller does not return to the event loop between steps. Nothing when closed.
     void SetProgress(int value);
     void Close();
+    // Renames an open window; nothing when closed.
+    void SetCaption(const QString& caption);
 
     bool isOpen() const { return window_ != nullptr; }
     bool isVisible() const;

@@ -18,6 +18,7 @@ public:
 
     void Open() override;
     void SetProgress(int percent) override { window_.SetProgress(percent); }
+    void SetCaption(const QString& caption) { window_.SetCaption(caption); }
     void Close() override { window_.Close(); }
 
     const ProgressDialog& window() const { return window_; }

@@ -26,6 +26,14 @@ NetworkSettings ManualEntrySettings(const Ipv4Address& address, std::uint16_t st
     return settings;
 }
 
+NetworkSettings ResetToDefaultSettings(const Ipv4Address& address, std::uint16_t statusPort) {
+    NetworkSettings settings = ManualEntrySettings(address, statusPort);
+    if (address[3] == 1) {
+        settings.defaultGateway[3] = 254;
+    }
+    return settings;
+}
+
 NetworkSettings SettingsAtNewAddress(const StatusPacket& current, const Ipv4Address& newAddress,
                                      std::uint16_t statusPort) {
     NetworkSettings settings;
@@ -45,18 +53,20 @@ NetworkSettings SettingsAtNewAddress(const StatusPacket& current, const Ipv4Addr
     return settings;
 }
 
-bool SendSettingsByMac(const NetworkSettings& settings, const MacAddress& mac) {
-    std::optional<StaticArpEntry> entry = StaticArpEntry::Add(settings.receiverIp, mac);
-    if (!entry) {
-        return false;
-    }
+bool SendNetworkSettings(const NetworkSettings& settings,
+                         const std::function<void(int attempt)>& afterAttempt) {
     const NetworkSettingsCommand command = BuildNetworkSettingsCommand(settings);
     CommandChannel channel;
     channel.host = FormatIpv4(settings.receiverIp);
     channel.port = kNetworkSettingsPort;
     channel.data = command;
     return RetryExchange(
-        kExchangeAttempts, [&] { return channel.send(); }, [](int) {});
+        kExchangeAttempts, [&] { return channel.send(); }, afterAttempt);
+}
+
+bool SendSettingsByMac(const NetworkSettings& settings, const MacAddress& mac) {
+    std::optional<StaticArpEntry> entry = StaticArpEntry::Add(settings.receiverIp, mac);
+    return entry && SendNetworkSettings(settings);
 }
 
 bool StatusShowsSettings(const StatusPacket& status, const NetworkSettings& sent) {

@@ -4,6 +4,7 @@
 // through a temporary neighbour entry, and the check of what it reports afterwards.
 
 #include <cstdint>
+#include <functional>
 
 #include "config/command_messages.h"
 #include "status/status_packet.h"
@@ -14,14 +15,24 @@ namespace q58 {
 // .1 of the address's /24 (.255 when the address itself ends in 1), destination port 9001.
 NetworkSettings ManualEntrySettings(const Ipv4Address& address, std::uint16_t statusPort);
 
+// Defaults for a receiver reset from the device list: as for one entered by hand, but the
+// gateway is .254 when the address itself ends in 1.
+NetworkSettings ResetToDefaultSettings(const Ipv4Address& address, std::uint16_t statusPort);
+
 // Keeps what the receiver reports (status destination, mask, destination port, IGMP) and changes
 // only the address and the gateway derived from it: the new address's network under the
 // receiver's mask, last octet with bit 0 set, or 255 when the new address ends in 1.
 NetworkSettings SettingsAtNewAddress(const StatusPacket& current, const Ipv4Address& newAddress,
                                      std::uint16_t statusPort);
 
-// Sends the settings to settings.receiverIp, delivered to the MAC by a temporary neighbour
-// entry that is gone again when this returns. True when one of up to four sends was echoed.
+// Sends the settings to settings.receiverIp, port 6517: up to four sends, stopping at the first
+// that was echoed; afterAttempt(k) runs after attempt k whatever its outcome. The caller makes
+// sure the datagram reaches the receiver's MAC.
+bool SendNetworkSettings(const NetworkSettings& settings,
+                         const std::function<void(int attempt)>& afterAttempt = {});
+
+// SendNetworkSettings delivered to the MAC by a temporary neighbour entry that is gone again
+// when this returns.
 bool SendSettingsByMac(const NetworkSettings& settings, const MacAddress& mac);
 
 // The receiver's status shows the sent addresses, destination port and IGMP bit, and the

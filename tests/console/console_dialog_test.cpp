@@ -42,7 +42,7 @@ std::vector<std::string> MenuTexts(const QMenu& menu) {
 
 const ConsoleCommand kLaterCommands[] = {ConsoleCommand::ContentConfiguration,
                                          ConsoleCommand::Reset, ConsoleCommand::Save,
-                                         ConsoleCommand::Load, ConsoleCommand::ManageDeviceList};
+                                         ConsoleCommand::Load};
 
 class ConsoleDialogTest : public ::testing::Test, public test::ConsoleFixture {
 protected:

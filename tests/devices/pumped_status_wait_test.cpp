@@ -1,0 +1,72 @@
+#include "devices/pumped_status_wait.h"
+
+#include <gtest/gtest.h>
+
+#include "status/receiver_status.h"
+#include "support/scripted_prompts.h"
+#include "support/udp_peer.h"
+
+namespace q58 {
+namespace {
+
+// A port no other test folder binds.
+constexpr std::uint16_t kPort = 47611;
+const MacAddress kMac = {0x02, 0x51, 0x58, 0x00, 0x00, 0x07};
+
+StatusDatagram DatagramOf(const MacAddress& mac) {
+    StatusDatagram datagram{};
+    std::copy(mac.begin(), mac.end(), datagram.begin() + 48);
+    datagram[99] = 5;
+    return datagram;
+}
+
+class PumpedStatusWaitTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        status.SetReceiverIpText("127.0.0.1");
+        status.SetStatusPort(kPort);
+        status.OpenStatusSocket();
+        ASSERT_TRUE(status.socket().isOpen());
+        ASSERT_TRUE(sender.Bind("127.0.0.1", 0));
+    }
+    // A pump that sends `datagram` at its third run.
+    WaitPump SendingPump(const StatusDatagram& datagram) {
+        return [this, datagram] {
+            if (++pumps == 3) {
+                sender.SendTo("127.0.0.1", kPort, datagram);
+            }
+        };
+    }
+
+    test::ScriptedPrompts prompts;
+    ReceiverStatus status;
+    test::UdpPeer sender;
+    int pumps = 0;
+};
+
+TEST_F(PumpedStatusWaitTest, TheWindowIsPumpedUntilTheDatagramArrives) {
+    ASSERT_TRUE(WaitForStatusPumped(status, 2000, SendingPump(DatagramOf(kMac))));
+    EXPECT_GE(pumps, 3);
+    EXPECT_EQ(status.packet().receiverMac(), kMac);
+    EXPECT_TRUE(status.IsCurrent());
+}
+
+TEST_F(PumpedStatusWaitTest, ADatagramTheMacFilterDropsEndsTheWaitAsAFailure) {
+    status.SetMacFilter(kMac);
+    EXPECT_FALSE(
+        WaitForStatusPumped(status, 2000, SendingPump(DatagramOf({2, 0x51, 0x58, 9, 9, 9}))));
+    EXPECT_EQ(pumps, 3) << "no second try";
+}
+
+TEST_F(PumpedStatusWaitTest, SilenceFailsAfterTheTimeOutAndAClosedSocketAtOnce) {
+    EXPECT_FALSE(WaitForStatusPumped(status, 200, [this] { ++pumps; }));
+    EXPECT_GT(pumps, 0);
+    status.CloseStatusSocket();
+    pumps = 0;
+    EXPECT_FALSE(WaitForStatusPumped(status, 2000, [this] { ++pumps; }));
+    EXPECT_EQ(pumps, 0);
+    EXPECT_TRUE(prompts.shown().empty());
+}
+
+}  // namespace
+}  // namespace q58
