@@ -13,6 +13,7 @@
 #include "platform/address_text.h"
 #include "q58sim/simulated_receiver.h"
 #include "status/receiver_status.h"
+#include "support/receiver_thread.h"
 
 namespace q58 {
 namespace {
@@ -21,61 +22,13 @@ using namespace std::chrono_literals;
 
 constexpr std::uint16_t kSimStatusPort = 47120;
 
-// The channels block the calling thread for the whole exchange, as they block the console's UI
-// thread, so the simulated receiver runs its event loop in a thread of its own.
-class ReceiverThread {
-public:
-    explicit ReceiverThread(sim::ReceiverState state) : address_(state.address()) {
-        state.network.statusDestIp = {127, 0, 0, 1};
-        state.network.statusDestPort = kSimStatusPort;
-        thread_.start();
-        context_.moveToThread(&thread_);
-        Run([&] {
-            receiver_ = std::make_unique<sim::SimulatedReceiver>(state);
-            receiver_->SetMotion(false);
-            started_ = receiver_->Start();
-        });
-    }
-    ~ReceiverThread() {
-        Run([&] { receiver_.reset(); });
-        thread_.quit();
-        thread_.wait();
-    }
-
-    bool started() const { return started_; }
-    std::string host() const { return FormatIpv4(address_); }
-
-    // Runs f on the receiver's thread and waits for it.
-    void Run(const std::function<void()>& f) {
-        QMetaObject::invokeMethod(&context_, f, Qt::BlockingQueuedConnection);
-    }
-    // Replaces the receiver's faults with the defaults as changed by `change`.
-    void SetFaults(const std::function<void(sim::ReceiverFaults&)>& change = nullptr) {
-        sim::ReceiverFaults faults;
-        if (change) {
-            change(faults);
-        }
-        Run([&] { receiver_->faults() = faults; });
-    }
-    sim::ReceiverState state() {
-        sim::ReceiverState state;
-        Run([&] { state = receiver_->state(); });
-        return state;
-    }
-
-private:
-    Ipv4Address address_;
-    QThread thread_;
-    QObject context_;
-    std::unique_ptr<sim::SimulatedReceiver> receiver_;
-    bool started_ = false;
-};
+using test::ReceiverThread;
 
 class CommandChannelSim : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(receiver.started()); }
 
-    ReceiverThread receiver{sim::ReceiverState{}};
+    ReceiverThread receiver{sim::ReceiverState{}, kSimStatusPort};
 };
 
 TEST_F(CommandChannelSim, AnEchoedRfCommandIsConfirmedByTheNextStatus) {
