@@ -3,8 +3,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace q58 {
 
@@ -177,6 +179,21 @@ std::optional<KvStore> KvStore::OpenImage(std::span<const std::uint8_t> image) {
         return std::nullopt;
     }
     return store;
+}
+
+void KvStore::RetryBusyAtOnce() {
+    constexpr int kQuickRetries = 1000;
+    sqlite3_busy_handler(
+        db_.get(),
+        [](void*, int retries) {
+            if (retries < kQuickRetries) {
+                std::this_thread::yield();
+                return 1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return retries < kQuickRetries + kKvBusyTimeoutMs ? 1 : 0;
+        },
+        nullptr);
 }
 
 bool KvStore::KeyExists(std::string_view keyPath) const {

@@ -66,6 +66,10 @@ public:
     KvStore& operator=(KvStore&&) noexcept = default;
     ~KvStore();
 
+    // For a reader that polls: a read that meets a writer's commit is retried at once, for at
+    // most about kKvBusyTimeoutMs, instead of sleeping past the writes that follow it.
+    void RetryBusyAtOnce();
+
     bool KeyExists(std::string_view keyPath) const;
     // The key, and every key above it.
     bool CreateKey(std::string_view keyPath);

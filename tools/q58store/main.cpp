@@ -97,7 +97,8 @@ int Watch(const std::filesystem::path& path, const std::string& key, const std::
     std::optional<std::string> last;
     while (std::chrono::steady_clock::now() < deadline) {
         std::string seen = "-";
-        if (const auto store = KvStore::Open(path, KvStore::Access::Read)) {
+        if (auto store = KvStore::Open(path, KvStore::Access::Read)) {
+            store->RetryBusyAtOnce();
             if (const auto value = store->Query(key, name)) {
                 seen = Hex(value->data);
             }
