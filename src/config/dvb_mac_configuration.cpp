@@ -93,26 +93,31 @@ bool IsValidStaticMac(std::string_view text) {
     return true;
 }
 
-DvbMacForm DvbMacConfiguration::Load() const {
+DvbMacForm DefaultDvbMacForm(const Ipv4Address& receiverAddress) {
     DvbMacForm form;
-    Ipv4Address hub = receiverAddress_;
-    hub[3] = 0;
-    form.hubAddress = hub;
-    const auto store = KvStore::Open(storePath_, KvStore::Access::Read);
-    if (!store) {
-        return form;
-    }
-    if (const auto mode = ReadText(*store, kDvbMacModeName)) {
+    form.hubAddress = receiverAddress;
+    form.hubAddress[3] = 0;
+    return form;
+}
+
+DvbMacForm ReadDvbMacForm(const KvStore& store, const Ipv4Address& receiverAddress) {
+    DvbMacForm form = DefaultDvbMacForm(receiverAddress);
+    if (const auto mode = ReadText(store, kDvbMacModeName)) {
         form.mode = DvbMacModeFromText(*mode);
     }
-    if (const auto current = ReadText(*store, kCurrentDvbMacName)) {
+    if (const auto current = ReadText(store, kCurrentDvbMacName)) {
         form.currentMac = *current;
         form.staticMac = *current;
     }
-    if (const auto hubText = ReadText(*store, kSatelliteHubIpName)) {
-        form.hubAddress = ParseHubText(*hubText).value_or(hub);
+    if (const auto hubText = ReadText(store, kSatelliteHubIpName)) {
+        form.hubAddress = ParseHubText(*hubText).value_or(form.hubAddress);
     }
     return form;
+}
+
+DvbMacForm DvbMacConfiguration::Load() const {
+    const auto store = KvStore::Open(storePath_, KvStore::Access::Read);
+    return store ? ReadDvbMacForm(*store, receiverAddress_) : DefaultDvbMacForm(receiverAddress_);
 }
 
 std::string DvbMacConfiguration::ReadCurrentMac() const {

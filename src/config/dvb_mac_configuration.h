@@ -49,6 +49,14 @@ struct DvbMacForm {
     friend bool operator==(const DvbMacForm&, const DvbMacForm&) = default;
 };
 
+class KvStore;
+
+// The form before anything is read: static mode, empty MAC texts, the hub at a.b.c.0 of the
+// receiver's address.
+DvbMacForm DefaultDvbMacForm(const Ipv4Address& receiverAddress);
+// The form as a store describes it; each missing or unreadable value keeps its default.
+DvbMacForm ReadDvbMacForm(const KvStore& store, const Ipv4Address& receiverAddress);
+
 enum class DvbMacSaveResult { Saved, InvalidMac, Failed };
 
 class DvbMacConfiguration {
