@@ -41,7 +41,6 @@ std::vector<std::string> MenuTexts(const QMenu& menu) {
 }
 
 const ConsoleCommand kLaterCommands[] = {ConsoleCommand::NetworkConfiguration,
-                                         ConsoleCommand::ContentConfiguration,
                                          ConsoleCommand::SatelliteConfiguration,
                                          ConsoleCommand::Reset,
                                          ConsoleCommand::Save,
@@ -153,6 +152,14 @@ TEST_F(ConsoleDialogTest, CommandsOfLaterDialogsAreDisabledUntilTheyHaveAHandler
     }
     console.commandButton(ConsoleCommand::Reset)->click();
     EXPECT_EQ(runs, 3) << "both menu items and the button";
+}
+
+TEST_F(ConsoleDialogTest, ContentConfigurationHasItsDialog) {
+    EXPECT_TRUE(console.HasCommandHandler(ConsoleCommand::ContentConfiguration));
+    EXPECT_TRUE(console.commandButton(ConsoleCommand::ContentConfiguration)->isEnabled());
+    for (const QAction* action : console.commandActions(ConsoleCommand::ContentConfiguration)) {
+        EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
+    }
 }
 
 TEST_F(ConsoleDialogTest, WhileDetectingRefusedCommandsDoNothingAndSayNothing) {
