@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "console/console_app.h"
 #include "console/console_dialog.h"
 #include "controls/console_pictures.h"
+#include "platform/kv_store.h"
 #include "platform/message_box_responder.h"
 #include "status/status_panel.h"
 
@@ -100,6 +102,12 @@ int main(int argc, char** argv) {
     }
     if (directory && !EnterDirectory(*directory)) {
         return 1;
+    }
+    if (options.demo) {
+        // The demo's receivers are simulated, so their DVB MAC settings stay with the demo and
+        // a new user can save them without rights to the host-wide store.
+        const std::string demoStore = std::filesystem::current_path() / "registry.sqlite3";
+        ::setenv(q58::kKvStorePathVariable, demoStore.c_str(), 0);
     }
 
     const q58::MessageBoxPrompts prompts;

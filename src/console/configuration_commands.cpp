@@ -1,6 +1,7 @@
 #include "console/configuration_commands.h"
 
 #include "console/console_dialog.h"
+#include "console/content_config_dialog.h"
 #include "console/manage_device_list_command.h"
 #include "console/network_config_dialog.h"
 #include "console/satellite_config_dialog.h"
@@ -30,6 +31,12 @@ void RegisterConfigurationCommands(ConsoleDialog& console) {
         new DeviceListDialog(console.state().FilePath(kPortHistoryFileName), &console);
     console.SetCommandHandler(ConsoleCommand::ManageDeviceList, [&console, deviceList] {
         RunManageDeviceList(console, *deviceList, [](QDialog& dialog) { return dialog.exec(); });
+    });
+    console.SetCommandHandler(ConsoleCommand::ContentConfiguration, [&console] {
+        ContentConfigDialog dialog(console, &console);
+        if (dialog.Open()) {
+            dialog.exec();
+        }
     });
 }
 

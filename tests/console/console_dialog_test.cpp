@@ -40,8 +40,7 @@ std::vector<std::string> MenuTexts(const QMenu& menu) {
     return texts;
 }
 
-const ConsoleCommand kLaterCommands[] = {ConsoleCommand::ContentConfiguration,
-                                         ConsoleCommand::Reset, ConsoleCommand::Save,
+const ConsoleCommand kLaterCommands[] = {ConsoleCommand::Reset, ConsoleCommand::Save,
                                          ConsoleCommand::Load};
 
 class ConsoleDialogTest : public ::testing::Test, public test::ConsoleFixture {
@@ -149,6 +148,14 @@ TEST_F(ConsoleDialogTest, CommandsOfLaterDialogsAreDisabledUntilTheyHaveAHandler
     }
     console.commandButton(ConsoleCommand::Reset)->click();
     EXPECT_EQ(runs, 3) << "both menu items and the button";
+}
+
+TEST_F(ConsoleDialogTest, ContentConfigurationHasItsDialog) {
+    EXPECT_TRUE(console.HasCommandHandler(ConsoleCommand::ContentConfiguration));
+    EXPECT_TRUE(console.commandButton(ConsoleCommand::ContentConfiguration)->isEnabled());
+    for (const QAction* action : console.commandActions(ConsoleCommand::ContentConfiguration)) {
+        EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
+    }
 }
 
 TEST_F(ConsoleDialogTest, WhileDetectingRefusedCommandsDoNothingAndSayNothing) {

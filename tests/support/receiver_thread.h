@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QThread>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,6 +32,9 @@ public:
             started_ = receiver_->Start();
         });
     }
+    // Status goes to 127.0.0.1 at statusPort.
+    ReceiverThread(sim::ReceiverState state, std::uint16_t statusPort)
+        : ReceiverThread(ReportingTo(std::move(state), statusPort)) {}
     ~ReceiverThread() {
         Run([&] { receiver_.reset(); });
         thread_.quit();
@@ -69,7 +73,22 @@ public:
         return count;
     }
 
+    // Changes the receiver's state as `change` says.
+    void ChangeState(const std::function<void(sim::ReceiverState&)>& change) {
+        Run([&] {
+            sim::ReceiverState state = receiver_->state();
+            change(state);
+            receiver_->SetState(state);
+        });
+    }
+
 private:
+    static sim::ReceiverState ReportingTo(sim::ReceiverState state, std::uint16_t statusPort) {
+        state.network.statusDestIp = {127, 0, 0, 1};
+        state.network.statusDestPort = statusPort;
+        return state;
+    }
+
     QThread thread_;
     QObject context_;
     std::unique_ptr<sim::SimulatedReceiver> receiver_;
