@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -7,6 +8,7 @@
 #include "config/command_messages.h"
 #include "controls/console_pictures.h"
 #include "controls/ipv4_address_edit.h"
+#include "controls/stay_on_top.h"
 #include "devices/address_change.h"
 #include "devices/device_list_dialog.h"
 #include "devices/device_list_editor.h"
@@ -423,6 +425,26 @@ TEST_F(DeviceListDialogTest, ExitWithoutSavingRejectsAndEscapeWaitsForAProcedure
     dialog.AddDeviceManually();
     dialog.ExitWithoutSaving();
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+TEST_F(DeviceListDialogTest, ClaimsTheTopWhenPaintedAndGivesItUpWhileAProcedureRuns) {
+    dialog.Load(CopyOf(1));
+    dialog.show();
+    QCoreApplication::processEvents();
+    dialog.repaint();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(StaysOnTop(dialog));
+    bool onTopDuringChild = true;
+    dialog.SetDialogRunner([&](QDialog&) {
+        dialog.repaint();
+        onTopDuringChild = StaysOnTop(dialog);
+        return int{QDialog::Rejected};
+    });
+    dialog.AddDeviceManually();
+    EXPECT_FALSE(onTopDuringChild) << "the child dialog and its boxes must be seen";
+    dialog.repaint();
+    EXPECT_TRUE(StaysOnTop(dialog));
+    dialog.hide();
 }
 
 }  // namespace
