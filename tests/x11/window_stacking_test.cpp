@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QVBoxLayout>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -19,7 +20,9 @@
 #include "console/console_dialog.h"
 #include "controls/progress_dialog.h"
 #include "controls/stay_on_top.h"
+#include "devices/change_address_dialog.h"
 #include "devices/device_detector.h"
+#include "devices/manual_entry_dialog.h"
 #include "platform/message_box_responder.h"
 #include "support/event_pump.h"
 #include "support/scripted_prompts.h"
@@ -110,6 +113,38 @@ public:
         return true;
     }
 
+    // The actions the window manager offers for the client window.
+    std::vector<std::string> AllowedActions(const QWidget& widget) const {
+        static constexpr const char* kAllowedActions = "_NET_WM_ALLOWED_ACTIONS";
+        std::vector<std::string> names;
+        const auto atom = Reply(xcb_intern_atom_reply(
+            connection_,
+            xcb_intern_atom(connection_, 1, std::strlen(kAllowedActions), kAllowedActions),
+            nullptr));
+        if (!atom) {
+            return names;
+        }
+        const auto property = Reply(xcb_get_property_reply(
+            connection_,
+            xcb_get_property(connection_, 0, static_cast<xcb_window_t>(widget.winId()), atom->atom,
+                             XCB_ATOM_ATOM, 0, 64),
+            nullptr));
+        if (!property) {
+            return names;
+        }
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(property.get()));
+        const int count = xcb_get_property_value_length(property.get()) / 4;
+        for (int i = 0; i < count; ++i) {
+            const auto name = Reply(xcb_get_atom_name_reply(
+                connection_, xcb_get_atom_name(connection_, atoms[i]), nullptr));
+            if (name) {
+                names.emplace_back(xcb_get_atom_name_name(name.get()),
+                                   xcb_get_atom_name_name_length(name.get()));
+            }
+        }
+        return names;
+    }
+
     bool Above(const QWidget& upper, const QWidget& lower) const {
         const std::vector<xcb_window_t> stack = Stack();
         const auto u = std::find(stack.begin(), stack.end(),
@@ -194,6 +229,32 @@ TEST_F(XWindows, ManualEntryStaysAboveTheDetectionProgress) {
     progress.FollowOwner();
     Settle();
     EXPECT_TRUE(view.Above(*manual, *progress.window()));
+}
+
+TEST_F(XWindows, WindowsOfFixedSizeCannotBeMaximised) {
+    DeviceDetector detector;
+    ChangeAddressDialog change(detector, {0x02, 0x51, 0x58, 0, 0, 1}, {10, 1, 1, 5});
+    ManualEntryDialog manual;
+    ProgressDialog progress;
+    progress.Open();
+    FirmwareVersions firmware;
+    test::TempDir directory;
+    ConsoleDialog console(firmware, directory.path());
+    change.show();
+    manual.show();
+    console.show();
+    Settle();
+    for (const QWidget* window : {static_cast<QWidget*>(&change), static_cast<QWidget*>(&manual),
+                                  progress.window(), static_cast<QWidget*>(&console)}) {
+        SCOPED_TRACE(window->windowTitle().toStdString());
+        const std::vector<std::string> actions = view.AllowedActions(*window);
+        ASSERT_FALSE(actions.empty()) << "the window manager lists what it allows";
+        for (const char* refused : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT",
+                                    "_NET_WM_ACTION_RESIZE"}) {
+            EXPECT_EQ(std::count(actions.begin(), actions.end(), refused), 0) << refused;
+        }
+    }
+    console.ExitConsole();
 }
 
 // The start-up detection as the user sees it: the console, its status panel opening below it,
