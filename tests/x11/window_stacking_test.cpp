@@ -1,6 +1,6 @@
 // Windows as a user sees them under a real X server and a stacking window manager: what stays
 // on top, what stands over what, and whether the progress window of the start-up detection can
-// be seen. Skips without DISPLAY; run as DISPLAY=:N test_x11_windows with a window manager up.
+// be seen. Skips without DISPLAY.
 
 #include <xcb/xcb.h>
 
@@ -298,15 +298,3 @@ TEST_F(XWindows, TheDetectionProgressIsInSightAtEveryStep) {
 
 }  // namespace
 }  // namespace q58
-
-int main(int argc, char** argv) {
-    // A display means the real thing; without one the tests skip on the offscreen platform.
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    } else if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    }
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
