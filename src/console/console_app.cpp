@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <csignal>
+#include <optional>
 
 #include "console/console_dialog.h"
 #include "platform/instance_lock.h"
@@ -26,9 +27,15 @@ int ConsoleApp::Run(const std::filesystem::path& directory, const ConsoleRunHook
     // The console lives in the tray as well as in its window: hiding it to the tray must not
     // end the application.
     QApplication::setQuitOnLastWindowClosed(false);
+    // The exit sequence may run inside a modal box or dialog. Qt then ends every event loop,
+    // open or still to come; from here on the flows that were asking stop asking.
+    std::optional<ScopedApplicationExit> exiting;
     FirmwareVersions firmware;
     ConsoleDialog console(firmware, directory);
-    QObject::connect(&console, &ConsoleDialog::exitRequested, [] { QCoreApplication::exit(0); });
+    QObject::connect(&console, &ConsoleDialog::exitRequested, [&exiting] {
+        exiting.emplace();
+        QCoreApplication::exit(0);
+    });
 
     // A logout, a kill or Ctrl-C in the starting terminal saves the files as Exit does.
     SignalPipe terminationSignals;
@@ -36,6 +43,10 @@ int ConsoleApp::Run(const std::filesystem::path& directory, const ConsoleRunHook
                                [&console](int) { console.ExitConsole(); });
 
     console.Initialise();
+    // A signal during a box of the start-up ends the console before it was ever shown.
+    if (console.exited()) {
+        return 0;
+    }
     if (hooks.beforeShown) {
         hooks.beforeShown(console);
     }

@@ -60,6 +60,7 @@ ConsoleDialog::ConsoleDialog(FirmwareVersions& firmware, std::filesystem::path d
       firmware_(firmware),
       state_(std::move(directory)),
       detectorDialogs_(this),
+      progress_(this),
       detectionRun_(state_.detector, progress_),
       panelDock_(*this, state_.receiverStatus, [this]() -> std::optional<Ipv4Address> {
           const DeviceEntry* entry = state_.selectedEntry();
@@ -309,6 +310,8 @@ void ConsoleDialog::PlaceAndOpenPanel() {
         PlaceConsole(frame.width(), frame.height(), screenRect.width(), screenRect.height());
     move(screenRect.left() + placement.x, screenRect.top() + placement.y);
     SetShowStatus(true);
+    // The start-up detection's progress would be covered by the panel that just opened.
+    progress_.FollowOwner();
 }
 
 void ConsoleDialog::SetShowStatus(bool show) {
@@ -388,6 +391,7 @@ void ConsoleDialog::closeEvent(QCloseEvent* event) {
 void ConsoleDialog::moveEvent(QMoveEvent* event) {
     QDialog::moveEvent(event);
     panelDock_.Follow();
+    progress_.FollowOwner();
 }
 
 void ConsoleDialog::changeEvent(QEvent* event) {

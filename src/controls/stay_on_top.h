@@ -10,4 +10,9 @@ namespace q58 {
 void SetStaysOnTop(QWidget& window, bool onTop);
 bool StaysOnTop(const QWidget& window);
 
+// Makes the window claim the top each time it is painted, as the dialogs that must not fall
+// behind other windows do; giving the top up before a progress window shows is still the
+// dialog's own step. Lasts as long as the window.
+void StayOnTopWhenPainted(QWidget& window);
+
 }  // namespace q58

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "controls/ipv4_address_edit.h"
+#include "controls/modal_dialog.h"
 #include "devices/device_messages.h"
 #include "devices/network_info_box.h"
 #include "platform/prompts.h"
@@ -47,6 +48,7 @@ ChangeAddressDialog::ChangeAddressDialog(DeviceDetector& detector, const MacAddr
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
     layout->addWidget(buttons);
+    FixDialogSize(*this);
     newAddress_->setFocus();
 }
 
@@ -60,7 +62,7 @@ bool ChangeAddressDialog::Confirm() {
         problem = AddressOffNetworkText(mac_, address);
     }
     if (!problem.empty()) {
-        ShowPrompt({problem, "Warning", PromptIcon::Warning, PromptButtons::Ok});
+        PromptsOver(this).ShowWarning(problem);
         return false;
     }
     accept();

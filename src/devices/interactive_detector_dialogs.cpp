@@ -1,5 +1,6 @@
 #include "devices/interactive_detector_dialogs.h"
 
+#include "controls/modal_dialog.h"
 #include "devices/change_address_dialog.h"
 #include "devices/manual_entry_dialog.h"
 
@@ -8,14 +9,14 @@ namespace q58 {
 bool InteractiveDetectorDialogs::AskNewAddress(DeviceDetector& detector, const MacAddress& mac,
                                                const Ipv4Address& oldAddress) {
     ChangeAddressDialog dialog(detector, mac, oldAddress, parent_);
-    return dialog.exec() == QDialog::Accepted;
+    return RunModal(dialog) == QDialog::Accepted;
 }
 
 bool InteractiveDetectorDialogs::AskManualDevice(DeviceDetector& detector) {
     ManualEntryDialog dialog(parent_);
-    DetectorManualEntryTarget target(detector);
+    DetectorManualEntryTarget target(detector, &dialog);
     dialog.Initialise(target, detector.UsablePorts(), detector.GetHostAddresses());
-    return dialog.exec() == QDialog::Accepted;
+    return RunModal(dialog) == QDialog::Accepted;
 }
 
 }  // namespace q58

@@ -8,6 +8,8 @@
 #include <QVBoxLayout>
 
 #include "controls/ipv4_address_edit.h"
+#include "controls/modal_dialog.h"
+#include "controls/stay_on_top.h"
 #include "devices/device_detector.h"
 #include "devices/device_list.h"
 #include "devices/device_messages.h"
@@ -25,7 +27,7 @@ bool DetectorManualEntryTarget::AcceptManualDevice(const Ipv4Address& address,
         problem = AddressOffNetworkText(mac, address);
     }
     if (!problem.empty()) {
-        ShowPrompt({problem, "Warning", PromptIcon::Warning, PromptButtons::Ok});
+        PromptsOver(owner_).ShowWarning(problem);
         return false;
     }
     return detector_.AcceptNewDevice(address, mac, port);
@@ -58,6 +60,8 @@ ManualEntryDialog::ManualEntryDialog(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
     layout->addWidget(buttons);
+    FixDialogSize(*this);
+    StayOnTopWhenPainted(*this);
 }
 
 void ManualEntryDialog::Initialise(ManualEntryTarget& target,
@@ -80,8 +84,8 @@ void ManualEntryDialog::Initialise(ManualEntryTarget& target,
 bool ManualEntryDialog::Confirm() {
     const std::string macText = macField_->text().toStdString();
     if (!IsValidMacText(macText)) {
-        ShowError("The MAC address you wish to use (" + macText +
-                  ") is invalid.\n\nPlease enter a new MAC address");
+        PromptsOver(this).ShowError("The MAC address you wish to use (" + macText +
+                                    ") is invalid.\n\nPlease enter a new MAC address");
         return false;
     }
     const int portIndex = portChoice_->currentIndex();

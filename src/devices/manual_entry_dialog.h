@@ -29,12 +29,15 @@ public:
 // Auto-detection as the target: the in-use test, then the network test, each with its box.
 class DetectorManualEntryTarget : public ManualEntryTarget {
 public:
-    explicit DetectorManualEntryTarget(DeviceDetector& detector) : detector_(detector) {}
+    // The refusals are shown over `owner`, the dialog that asked.
+    explicit DetectorManualEntryTarget(DeviceDetector& detector, QObject* owner = nullptr)
+        : detector_(detector), owner_(owner) {}
     bool AcceptManualDevice(const Ipv4Address& address, const MacAddress& mac,
                             std::uint16_t port) override;
 
 private:
     DeviceDetector& detector_;
+    QObject* owner_;
 };
 
 // "Enter Device Manually": the MAC of a receiver that was not heard, the address to give it and

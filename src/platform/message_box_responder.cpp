@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <memory>
 
 namespace q58 {
 namespace {
@@ -41,8 +42,22 @@ ButtonSet BoxButtons(PromptButtons buttons) {
     return {QMessageBox::Ok, QMessageBox::Ok};
 }
 
-PromptAnswer AnswerOf(int clicked, QMessageBox::StandardButton fallback) {
-    switch (clicked == QMessageBox::NoButton ? fallback : clicked) {
+QMessageBox::StandardButton EscapeButton(PromptButtons buttons) {
+    switch (EscapeAnswer(buttons)) {
+        case PromptAnswer::No:
+            return QMessageBox::No;
+        case PromptAnswer::Ignore:
+            return QMessageBox::Ignore;
+        default:
+            break;
+    }
+    return QMessageBox::Ok;
+}
+
+PromptAnswer AnswerOf(int clicked, PromptButtons buttons) {
+    switch (clicked) {
+        case QMessageBox::Ok:
+            return PromptAnswer::Ok;
         case QMessageBox::Yes:
             return PromptAnswer::Yes;
         case QMessageBox::No:
@@ -56,17 +71,38 @@ PromptAnswer AnswerOf(int clicked, QMessageBox::StandardButton fallback) {
         default:
             break;
     }
-    return PromptAnswer::Ok;
+    // No button: closed by the window manager, or its event loop ended with the application.
+    return EscapeAnswer(buttons);
 }
 
 }  // namespace
 
-PromptAnswer MessageBoxResponder::Answer(const Prompt& prompt) {
+std::unique_ptr<QMessageBox> MakeMessageBox(const Prompt& prompt) {
+    const auto* owner = qobject_cast<QWidget*>(prompt.owner);
+    QWidget* window = owner != nullptr && owner->window()->isVisible() ? owner->window() : nullptr;
     const ButtonSet buttons = BoxButtons(prompt.buttons);
-    QMessageBox box(BoxIcon(prompt.icon), QString::fromStdString(prompt.title),
-                    QString::fromStdString(prompt.text), buttons.buttons);
-    box.setDefaultButton(buttons.first);
-    return AnswerOf(box.exec(), buttons.first);
+    // A parent makes the box transient for its dialog, so the window manager keeps it there.
+    auto box =
+        std::make_unique<QMessageBox>(BoxIcon(prompt.icon), QString::fromStdString(prompt.title),
+                                      QString::fromStdString(prompt.text), buttons.buttons, window);
+    box->setDefaultButton(buttons.first);
+    box->setEscapeButton(EscapeButton(prompt.buttons));
+    if (window != nullptr) {
+        box->setWindowModality(Qt::WindowModal);
+        // A dialog that keeps itself above the others must not cover its own question.
+        if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+            box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        }
+    } else {
+        // Qt centres a box without a parent on the screen.
+        box->setWindowModality(Qt::ApplicationModal);
+    }
+    return box;
+}
+
+PromptAnswer MessageBoxResponder::Answer(const Prompt& prompt) {
+    const std::unique_ptr<QMessageBox> box = MakeMessageBox(prompt);
+    return AnswerOf(box->exec(), prompt.buttons);
 }
 
 }  // namespace q58

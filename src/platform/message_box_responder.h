@@ -2,11 +2,20 @@
 
 // The console's default way of asking the user: Qt's message boxes.
 
+#include <memory>
+
 #include "platform/prompts.h"
+
+class QMessageBox;
 
 namespace q58 {
 
-// Shows each prompt as a modal QMessageBox with its title, icon and buttons.
+// The box for a prompt: its title, text, icon and buttons, the escape answer for Escape and
+// the window's close, and its place: over its visible owner's window and modal to it alone,
+// else modal to the whole application and centred on the screen.
+std::unique_ptr<QMessageBox> MakeMessageBox(const Prompt& prompt);
+
+// Shows each prompt as a modal QMessageBox prepared as above.
 class MessageBoxResponder : public PromptResponder {
 public:
     PromptAnswer Answer(const Prompt& prompt) override;

@@ -7,6 +7,8 @@ namespace {
 
 // The responder of the innermost live ScopedPromptResponder.
 PromptResponder* installedResponder = nullptr;
+// How many ScopedApplicationExit objects live.
+int exitScopes = 0;
 
 }  // namespace
 
@@ -22,6 +24,19 @@ PromptAnswer FirstButtonAnswer(PromptButtons buttons) {
     return PromptAnswer::Ok;
 }
 
+PromptAnswer EscapeAnswer(PromptButtons buttons) {
+    switch (buttons) {
+        case PromptButtons::YesNo:
+            return PromptAnswer::No;
+        case PromptButtons::AbortRetryIgnore:
+            // Abort would end the operation the box asks about; leaving it is the harmless way.
+            return PromptAnswer::Ignore;
+        case PromptButtons::Ok:
+            break;
+    }
+    return PromptAnswer::Ok;
+}
+
 ScopedPromptResponder::ScopedPromptResponder(PromptResponder& responder)
     : previous_(installedResponder) {
     installedResponder = &responder;
@@ -31,7 +46,22 @@ ScopedPromptResponder::~ScopedPromptResponder() {
     installedResponder = previous_;
 }
 
+ScopedApplicationExit::ScopedApplicationExit() {
+    ++exitScopes;
+}
+
+ScopedApplicationExit::~ScopedApplicationExit() {
+    --exitScopes;
+}
+
+bool ApplicationExiting() {
+    return exitScopes > 0;
+}
+
 PromptAnswer ShowPrompt(const Prompt& prompt) {
+    if (ApplicationExiting()) {
+        return EscapeAnswer(prompt.buttons);
+    }
     if (installedResponder != nullptr) {
         return installedResponder->Answer(prompt);
     }
@@ -39,21 +69,37 @@ PromptAnswer ShowPrompt(const Prompt& prompt) {
     return FirstButtonAnswer(prompt.buttons);
 }
 
-void ShowError(const std::string& text) {
-    ShowPrompt({text, "Error", PromptIcon::Stop, PromptButtons::Ok});
+void PromptsOver::ShowError(const std::string& text) const {
+    ShowPrompt({text, "Error", PromptIcon::Stop, PromptButtons::Ok, owner_});
 }
 
-void ShowWarning(const std::string& text) {
-    ShowPrompt({text, "Warning", PromptIcon::Warning, PromptButtons::Ok});
+void PromptsOver::ShowWarning(const std::string& text) const {
+    ShowPrompt({text, "Warning", PromptIcon::Warning, PromptButtons::Ok, owner_});
 }
 
-bool AskQuestion(const std::string& text) {
-    return ShowPrompt({text, "Question", PromptIcon::Question, PromptButtons::YesNo}) ==
+bool PromptsOver::AskQuestion(const std::string& text) const {
+    return ShowPrompt({text, "Question", PromptIcon::Question, PromptButtons::YesNo, owner_}) ==
            PromptAnswer::Yes;
 }
 
+void PromptsOver::ShowSuccess(const std::string& text) const {
+    ShowPrompt({text, "Success", PromptIcon::Information, PromptButtons::Ok, owner_});
+}
+
+void ShowError(const std::string& text) {
+    PromptsOver(nullptr).ShowError(text);
+}
+
+void ShowWarning(const std::string& text) {
+    PromptsOver(nullptr).ShowWarning(text);
+}
+
+bool AskQuestion(const std::string& text) {
+    return PromptsOver(nullptr).AskQuestion(text);
+}
+
 void ShowSuccess(const std::string& text) {
-    ShowPrompt({text, "Success", PromptIcon::Information, PromptButtons::Ok});
+    PromptsOver(nullptr).ShowSuccess(text);
 }
 
 }  // namespace q58

@@ -5,6 +5,8 @@
 
 #include <string>
 
+class QObject;
+
 namespace q58 {
 
 enum class PromptIcon { None, Stop, Warning, Question, Information };
@@ -16,8 +18,14 @@ struct Prompt {
     std::string title;
     PromptIcon icon = PromptIcon::None;
     PromptButtons buttons = PromptButtons::Ok;
+    // The window the box belongs to: shown over it and modal to it alone. None: modal to the
+    // whole application and centred on the screen.
+    QObject* owner = nullptr;
 
-    friend bool operator==(const Prompt&, const Prompt&) = default;
+    // What the user reads; where the box stands is not part of it.
+    friend bool operator==(const Prompt& a, const Prompt& b) {
+        return a.text == b.text && a.title == b.title && a.icon == b.icon && a.buttons == b.buttons;
+    }
 };
 
 class PromptResponder {
@@ -38,11 +46,29 @@ private:
     PromptResponder* previous_;
 };
 
+// Once the application has begun to end, Qt's event loops return at once: a box or dialog
+// would flash up and come back unanswered, and a flow that asks again would never end. While
+// such a scope lives, every prompt takes its escape answer without being shown, and
+// interactive flows ask nothing more.
+class ScopedApplicationExit {
+public:
+    ScopedApplicationExit();
+    ~ScopedApplicationExit();
+    ScopedApplicationExit(const ScopedApplicationExit&) = delete;
+    ScopedApplicationExit& operator=(const ScopedApplicationExit&) = delete;
+};
+
+bool ApplicationExiting();
+
 // The answer of a box's first (default) button: OK, Yes or Abort.
 PromptAnswer FirstButtonAnswer(PromptButtons buttons);
+// The answer of a box closed without a button (Escape, the window's close, the end of the
+// application): OK, No or Ignore.
+PromptAnswer EscapeAnswer(PromptButtons buttons);
 
 // Asks the installed responder. Without one (a core-only program) the prompt is written to
-// standard error and answered with the first button's answer.
+// standard error and answered with the first button's answer. While the application exits,
+// the escape answer, unasked.
 PromptAnswer ShowPrompt(const Prompt& prompt);
 
 // The console's four conventional boxes.
@@ -50,5 +76,19 @@ void ShowError(const std::string& text);    // "Error", stop icon, OK
 void ShowWarning(const std::string& text);  // "Warning", warning icon, OK
 bool AskQuestion(const std::string& text);  // "Question", Yes and No; true for Yes
 void ShowSuccess(const std::string& text);  // "Success", information icon, OK
+
+// The same boxes over the window that owns them: PromptsOver(dialog).ShowWarning(text).
+class PromptsOver {
+public:
+    explicit PromptsOver(QObject* owner) : owner_(owner) {}
+
+    void ShowError(const std::string& text) const;
+    void ShowWarning(const std::string& text) const;
+    bool AskQuestion(const std::string& text) const;
+    void ShowSuccess(const std::string& text) const;
+
+private:
+    QObject* owner_;
+};
 
 }  // namespace q58

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/filter.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -9,6 +10,8 @@
 
 #include <QSocketNotifier>
 #include <cerrno>
+#include <chrono>
+#include <vector>
 
 namespace q58 {
 namespace {
@@ -62,6 +65,87 @@ bool ToSocketAddress(const std::string& address, std::uint16_t port, sockaddr_in
     return ::inet_pton(AF_INET, address.c_str(), &out.sin_addr) == 1;
 }
 
+bool ApplyReceiveTimeout(int fd, std::uint32_t milliseconds) {
+    timeval timeout{};
+    timeout.tv_sec = static_cast<time_t>(milliseconds / 1000);
+    timeout.tv_usec = static_cast<suseconds_t>((milliseconds % 1000) * 1000);
+    return ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) == 0;
+}
+
+// recvfrom that a signal does not end. Linux fails a receive that has a time-out on any
+// signal, SA_RESTART or not; a signal is no answer, so the receive goes on for what is left of
+// `timeoutMs` (0: no time-out, or a non-blocking socket) and only a datagram, a real error or
+// the time-out ends it. -1 with `error` set on failure.
+ssize_t ReceiveResumingAfterSignals(int fd, std::span<std::uint8_t> buffer, sockaddr_in& source,
+                                    std::uint32_t timeoutMs, int& error) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    bool shortened = false;
+    ssize_t length = -1;
+    for (;;) {
+        socklen_t sourceLength = sizeof source;
+        // MSG_TRUNC reports a longer datagram's real length, so length checks reject it.
+        length = ::recvfrom(fd, buffer.data(), buffer.size(), MSG_TRUNC,
+                            reinterpret_cast<sockaddr*>(&source), &sourceLength);
+        if (length >= 0) {
+            error = 0;
+            break;
+        }
+        error = errno;
+        if (error != EINTR) {
+            break;
+        }
+        if (timeoutMs == 0) {
+            continue;
+        }
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+        if (elapsed >= timeoutMs) {
+            error = EAGAIN;
+            break;
+        }
+        shortened = true;
+        ApplyReceiveTimeout(fd, timeoutMs - static_cast<std::uint32_t>(elapsed));
+    }
+    if (shortened) {
+        ApplyReceiveTimeout(fd, timeoutMs);
+    }
+    return length;
+}
+
+constexpr std::uint32_t kUdpHeaderLength = 8;
+constexpr std::uint32_t kIpv4SourceOffset = 12;
+
+// The classic BPF program of a filter. A UDP socket's filter sees the datagram from its UDP
+// header on; the IPv4 header is reached through the kernel's network-header offset.
+std::vector<sock_filter> FilterProgram(const DatagramFilter& filter) {
+    const auto length = static_cast<std::uint32_t>(filter.length + kUdpHeaderLength);
+    constexpr sock_filter kAccept = BPF_STMT(BPF_RET | BPF_K, 0xFFFFFFFFu);
+    constexpr sock_filter kDrop = BPF_STMT(BPF_RET | BPF_K, 0);
+    if (!filter.source) {
+        return {
+            BPF_STMT(BPF_LD | BPF_W | BPF_LEN, 0),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, length, 0, 1),
+            kAccept,
+            kDrop,
+        };
+    }
+    const Ipv4Address& source = *filter.source;
+    // Loaded words read in network order, so the address compares as its first octet first.
+    const std::uint32_t sourceWord = (std::uint32_t{source[0]} << 24) |
+                                     (std::uint32_t{source[1]} << 16) |
+                                     (std::uint32_t{source[2]} << 8) | source[3];
+    return {
+        BPF_STMT(BPF_LD | BPF_W | BPF_LEN, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, length, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS,
+                 static_cast<std::uint32_t>(SKF_NET_OFF) + kIpv4SourceOffset),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, sourceWord, 0, 1),
+        kAccept,
+        kDrop,
+    };
+}
+
 }  // namespace
 
 UdpSocket::UdpSocket() = default;
@@ -99,6 +183,7 @@ bool UdpSocket::OpenBoundTo(const std::string& localAddress, std::uint16_t port)
         Close();
         return false;
     }
+    AttachKernelFilter();
     CreateNotifier();
     lastError_ = 0;
     return true;
@@ -134,6 +219,7 @@ void UdpSocket::Close() {
         fd_ = -1;
     }
     blocking_ = false;
+    receiveTimeoutMs_ = 0;
 }
 
 std::uint16_t UdpSocket::localPort() const {
@@ -207,11 +293,36 @@ bool UdpSocket::SetReceiveTimeout(std::uint32_t milliseconds) {
         lastError_ = kErrorNotSocket;
         return false;
     }
-    timeval timeout{};
-    timeout.tv_sec = static_cast<time_t>(milliseconds / 1000);
-    timeout.tv_usec = static_cast<suseconds_t>((milliseconds % 1000) * 1000);
-    if (::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) != 0) {
+    if (!ApplyReceiveTimeout(fd_, milliseconds)) {
         lastError_ = ClassicError(errno, blocking_);
+        return false;
+    }
+    receiveTimeoutMs_ = milliseconds;
+    return true;
+}
+
+bool UdpSocket::SetKernelFilter(std::optional<DatagramFilter> filter) {
+    if (filter == kernelFilter_) {
+        return true;
+    }
+    kernelFilter_ = std::move(filter);
+    return fd_ < 0 || AttachKernelFilter();
+}
+
+bool UdpSocket::AttachKernelFilter() {
+    if (!kernelFilter_) {
+        // Removing a filter that is not there fails harmlessly.
+        int unused = 0;
+        ::setsockopt(fd_, SOL_SOCKET, SO_DETACH_FILTER, &unused, sizeof unused);
+        return true;
+    }
+    std::vector<sock_filter> program = FilterProgram(*kernelFilter_);
+    const sock_fprog attached{static_cast<unsigned short>(program.size()), program.data()};
+    if (::setsockopt(fd_, SOL_SOCKET, SO_ATTACH_FILTER, &attached, sizeof attached) != 0) {
+        lastError_ = ClassicError(errno, blocking_);
+        // An earlier filter may name an address no longer followed: better none at all.
+        int unused = 0;
+        ::setsockopt(fd_, SOL_SOCKET, SO_DETACH_FILTER, &unused, sizeof unused);
         return false;
     }
     return true;
@@ -222,7 +333,10 @@ bool UdpSocket::Send(std::span<const std::uint8_t> datagram) {
         lastError_ = kErrorNotSocket;
         return false;
     }
-    const ssize_t sent = ::send(fd_, datagram.data(), datagram.size(), 0);
+    ssize_t sent = 0;
+    do {
+        sent = ::send(fd_, datagram.data(), datagram.size(), 0);
+    } while (sent < 0 && errno == EINTR);
     if (sent < 0) {
         lastError_ = ClassicError(errno, blocking_);
         return false;
@@ -241,8 +355,11 @@ bool UdpSocket::SendTo(const std::string& address, std::uint16_t port,
         lastError_ = kErrorAddressNotAvailable;
         return false;
     }
-    const ssize_t sent = ::sendto(fd_, datagram.data(), datagram.size(), 0,
-                                  reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
+    ssize_t sent = 0;
+    do {
+        sent = ::sendto(fd_, datagram.data(), datagram.size(), 0,
+                        reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
+    } while (sent < 0 && errno == EINTR);
     if (sent < 0) {
         lastError_ = ClassicError(errno, blocking_);
         return false;
@@ -256,12 +373,11 @@ bool UdpSocket::Receive(std::span<std::uint8_t> buffer, ReceivedDatagram& datagr
         return false;
     }
     sockaddr_in source{};
-    socklen_t sourceLength = sizeof source;
-    // MSG_TRUNC reports a longer datagram's real length, so length checks reject it.
-    const ssize_t length = ::recvfrom(fd_, buffer.data(), buffer.size(), MSG_TRUNC,
-                                      reinterpret_cast<sockaddr*>(&source), &sourceLength);
+    int error = 0;
+    const ssize_t length =
+        ReceiveResumingAfterSignals(fd_, buffer, source, blocking_ ? receiveTimeoutMs_ : 0, error);
     if (length < 0) {
-        lastError_ = ClassicError(errno, blocking_);
+        lastError_ = ClassicError(error, blocking_);
         return false;
     }
     char text[INET_ADDRSTRLEN] = {};

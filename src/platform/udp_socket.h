@@ -9,8 +9,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+
+#include "platform/address_text.h"
 
 class QSocketNotifier;
 
@@ -24,6 +27,15 @@ struct ReceivedDatagram {
     std::size_t length = 0;
     std::string sourceAddress;  // dotted decimal
     std::uint16_t sourcePort = 0;
+};
+
+// What the kernel lets through to a socket: datagrams of one payload length and, when given,
+// from one source address. Everything else is dropped before it wakes the process.
+struct DatagramFilter {
+    std::size_t length = 0;
+    std::optional<Ipv4Address> source;
+
+    friend bool operator==(const DatagramFilter&, const DatagramFilter&) = default;
 };
 
 class UdpSocket {
@@ -50,6 +62,12 @@ public:
     bool SetBlocking(bool blocking);
     bool SetReceiveTimeout(std::uint32_t milliseconds);
 
+    // A classic socket filter in the kernel; the socket keeps it when it is opened again, and
+    // nullopt removes it. False when the open socket could not take it, in which case nothing
+    // is filtered there: the filter only saves work and never replaces the caller's own checks.
+    bool SetKernelFilter(std::optional<DatagramFilter> filter);
+    const std::optional<DatagramFilter>& kernelFilter() const { return kernelFilter_; }
+
     // On a connected socket.
     bool Send(std::span<const std::uint8_t> datagram);
     // On a bound socket, to any peer.
@@ -58,18 +76,23 @@ public:
     // The socket's descriptor, for callers that need one more option (the test bed).
     int descriptor() const { return fd_; }
     // One datagram into the buffer (a longer one is cut and reports its full length). False
-    // with lastError() set when nothing was read.
+    // with lastError() set when nothing was read. A signal does not end a blocking receive: it
+    // goes on for what is left of its time-out.
     bool Receive(std::span<std::uint8_t> buffer, ReceivedDatagram& datagram);
     int lastError() const { return lastError_; }
 
 private:
     // A new blocking UDP descriptor; false with lastError() set.
     bool CreateDescriptor();
+    bool AttachKernelFilter();
+
     void CreateNotifier();
 
     int fd_ = -1;
     bool blocking_ = false;
     int lastError_ = 0;
+    std::uint32_t receiveTimeoutMs_ = 0;  // as last set; 0 waits without end
+    std::optional<DatagramFilter> kernelFilter_;
     std::function<void()> readHandler_;
     std::unique_ptr<QSocketNotifier> notifier_;
 };

@@ -27,7 +27,10 @@ public:
     void OpenStatusSocket();
     void CloseStatusSocket() { socket_.Close(); }
 
-    void SetReceiverIpText(std::string text) { receiverIpText_ = std::move(text); }
+    void SetReceiverIpText(std::string text) {
+        receiverIpText_ = std::move(text);
+        socket_.FollowReceiverAddress();
+    }
     const std::string& receiverIpText() const { return receiverIpText_; }
 
     void SetMacFilter(const MacAddress& mac);

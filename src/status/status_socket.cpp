@@ -31,7 +31,7 @@ bool WaitForAccepted(UdpSocket& socket, std::span<std::uint8_t> buffer, StatusDa
             if (readErrors == ReadErrors::Report && error != kErrorTimedOut) {
                 char text[32];
                 std::snprintf(text, sizeof text, "Error %d", error);
-                ShowPrompt({text, "Error", PromptIcon::None, PromptButtons::Ok});
+                ShowError(text);
             }
             break;
         }
@@ -65,6 +65,14 @@ std::span<const std::uint8_t, kStatusPacketSize> StatusBytes(
 
 StatusSocket::StatusSocket(ReceiverStatus& owner) : owner_(owner) {
     socket_.SetReadHandler([this] { OnDatagram(0); });
+    // The owner is still being built: no address yet.
+    socket_.SetKernelFilter(DatagramFilter{kStatusPacketSize, std::nullopt});
+}
+
+void StatusSocket::FollowReceiverAddress() {
+    // Text that names no address matches no source; the user-space rule drops it all then.
+    socket_.SetKernelFilter(
+        DatagramFilter{kStatusPacketSize, ParseIpv4Text(owner_.receiverIpText())});
 }
 
 bool StatusSocket::Open(std::uint16_t port) {
@@ -108,6 +116,7 @@ bool StatusSocket::Accept(const ReceivedDatagram& datagram) {
 
 DetectorSocket::DetectorSocket() {
     socket_.SetReadHandler([this] { OnDatagram(0); });
+    socket_.SetKernelFilter(DatagramFilter{kStatusPacketSize, std::nullopt});
 }
 
 bool DetectorSocket::Open(std::uint16_t port) {

@@ -25,6 +25,11 @@ public:
     bool Open(std::uint16_t port);
     void Close() { socket_.Close(); }
     bool isOpen() const { return socket_.isOpen(); }
+    // Lets the kernel drop what the length and address rules would drop anyway, so that a
+    // flood from elsewhere never wakes the console. The owner calls it whenever its
+    // receiverIpText changes; the filter survives reopening.
+    void FollowReceiverAddress();
+    const std::optional<DatagramFilter>& kernelFilter() const { return socket_.kernelFilter(); }
     // Discards every queued datagram; true when the queue ended empty, false on any other error
     // (a closed socket included).
     bool Drain();
@@ -65,6 +70,8 @@ public:
     bool Open(std::uint16_t port);
     void Close();
     bool isOpen() const { return socket_.isOpen(); }
+    // The kernel's filter: the length only, since every source must be heard.
+    const std::optional<DatagramFilter>& kernelFilter() const { return socket_.kernelFilter(); }
     bool Drain();
     void OnDatagram(int errorCode);
     // Any 138-byte datagram, from sourceAddress only when requireAddress is set. Silent on

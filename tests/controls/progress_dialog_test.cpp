@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QWidget>
 #include <climits>
 
@@ -107,6 +108,57 @@ TEST(ProgressDialog, GoesAwayWithItsOwner) {
         progress.Open();
     }
     EXPECT_EQ(QApplication::topLevelWidgets().size(), before);
+}
+
+}  // namespace
+}  // namespace q58
+
+namespace q58 {
+namespace {
+
+TEST(ProgressDialog, StandsOverTheWindowItReportsOnAndShowsItsWholeCaption) {
+    QWidget owner;
+    owner.setWindowTitle("Owner");
+    owner.setGeometry(100, 100, 600, 200);
+    owner.show();
+    ProgressDialog progress(&owner);
+    const QString caption = "Auto-Detecting Tavik Units...";
+    progress.Open(caption);
+    QWidget* window = progress.window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->parentWidget(), &owner) << "transient for its owner";
+    EXPECT_TRUE(window->isWindow());
+    EXPECT_FALSE(window->isModal());
+    EXPECT_LE((window->frameGeometry().center() - owner.frameGeometry().center()).manhattanLength(),
+              2);
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    EXPECT_GT(window->width(), QFontMetrics(bold).horizontalAdvance(caption));
+    EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+
+    owner.move(300, 250);
+    progress.FollowOwner();
+    EXPECT_LE((window->frameGeometry().center() - owner.frameGeometry().center()).manhattanLength(),
+              2);
+    progress.Close();
+    EXPECT_EQ(progress.window(), nullptr);
+}
+
+TEST(ProgressDialog, SurvivesTheWindowItReportsOn) {
+    ProgressDialog progress;
+    {
+        QWidget owner;
+        owner.show();
+        progress.Open("Transmission Progress", &owner);
+        ASSERT_TRUE(progress.isOpen());
+    }
+    EXPECT_FALSE(progress.isOpen()) << "went with its owner";
+    progress.SetProgress(10);
+    EXPECT_EQ(progress.text(), QString());
+    progress.Close();
+    progress.Open();
+    EXPECT_TRUE(progress.isVisible());
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <functional>
 
 #include "controls/ipv4_address_edit.h"
 #include "devices/change_address_dialog.h"
 #include "devices/device_detector.h"
 #include "devices/manual_entry_dialog.h"
 #include "devices/network_info_box.h"
+#include "support/event_pump.h"
 #include "support/host_fixtures.h"
 #include "support/scripted_prompts.h"
 
@@ -136,6 +138,66 @@ TEST_F(DeviceDialogsTest, ManualEntryDialogValidatesBeforeItRecordsTheDevice) {
     EXPECT_EQ(detector.pendingAddress(), (Ipv4Address{192, 168, 1, 30}));
     EXPECT_EQ(detector.pendingMac(), (MacAddress{0x02, 0x51, 0x58, 0, 0, 1}));
     EXPECT_EQ(detector.pendingPort(), 9077);
+}
+
+}  // namespace
+}  // namespace q58
+
+namespace q58 {
+namespace {
+
+// The boxes of the two dialogs' own checks belong to the dialog that asked.
+TEST_F(DeviceDialogsTest, RefusalsAreShownOverTheDialog) {
+    ChangeAddressDialog change(detector, kMac, {192, 168, 1, 100});
+    change.newAddressField().SetAddress({192, 168, 1, 57});
+    ManualEntryDialog manual;
+    DetectorManualEntryTarget target(detector, &manual);
+    manual.Initialise(target, {8309}, HostOn192168());
+    struct Case {
+        const char* name;
+        std::function<void()> confirm;
+        QObject* owner;
+    };
+    const Case cases[] = {
+        {"address in use", [&] { change.Confirm(); }, &change},
+        {"invalid MAC",
+         [&] {
+             manual.macField().setText("00-11-22-33-44-55");
+             manual.Confirm();
+         },
+         &manual},
+        {"address off the network",
+         [&] {
+             manual.macField().setText("02-51-58-00-00-09");
+             manual.addressField().SetAddress({10, 0, 0, 9});
+             manual.Confirm();
+         },
+         &manual},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.Clear();
+        c.confirm();
+        ASSERT_EQ(prompts.shown().size(), 1u);
+        EXPECT_EQ(prompts.shown()[0].owner, c.owner);
+    }
+}
+
+TEST_F(DeviceDialogsTest, DialogsOfFixedSizeOfferNoMaximiseAndManualEntryKeepsOnTop) {
+    ChangeAddressDialog change(detector, kMac, {192, 168, 1, 100});
+    ManualEntryDialog manual;
+    for (QDialog* dialog : {static_cast<QDialog*>(&change), static_cast<QDialog*>(&manual)}) {
+        SCOPED_TRACE(dialog->windowTitle().toStdString());
+        EXPECT_FALSE(dialog->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+        dialog->show();
+        EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
+    }
+    EXPECT_FALSE(change.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(test::PumpEventsUntil([&] {
+        return manual.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    })) << "painting claims the top";
+    change.hide();
+    manual.hide();
 }
 
 }  // namespace

@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <functional>
 
+#include "controls/modal_dialog.h"
+#include "platform/message_box_responder.h"
 #include "support/scripted_prompts.h"
 
 namespace q58 {
@@ -67,6 +74,105 @@ TEST(PromptsTest, WithoutResponderWritesToStderrAndTakesTheFirstButton) {
         EXPECT_NE(written.find("Warning"), std::string::npos);
         EXPECT_NE(written.find("Nothing to show"), std::string::npos);
     }
+}
+
+}  // namespace
+}  // namespace q58
+
+namespace q58 {
+namespace {
+
+TEST(PromptsTest, EscapeAnswerIsWhatClosingTheBoxMeans) {
+    EXPECT_EQ(EscapeAnswer(PromptButtons::Ok), PromptAnswer::Ok);
+    EXPECT_EQ(EscapeAnswer(PromptButtons::YesNo), PromptAnswer::No);
+    EXPECT_EQ(EscapeAnswer(PromptButtons::AbortRetryIgnore), PromptAnswer::Ignore);
+}
+
+TEST(PromptsTest, WhileTheApplicationExitsNothingIsAskedAndEveryBoxTakesItsEscapeAnswer) {
+    test::ScriptedPrompts prompts;
+    prompts.Script({PromptAnswer::Yes, PromptAnswer::Yes});
+    {
+        const ScopedApplicationExit exiting;
+        EXPECT_TRUE(ApplicationExiting());
+        EXPECT_FALSE(AskQuestion("Do you wish to enter another device?"));
+        EXPECT_EQ(ShowPrompt({"t", "Error", PromptIcon::Stop, PromptButtons::AbortRetryIgnore}),
+                  PromptAnswer::Ignore);
+        QDialog dialog;
+        EXPECT_EQ(RunModal(dialog), QDialog::Rejected);
+        EXPECT_FALSE(dialog.isVisible()) << "never shown";
+    }
+    EXPECT_TRUE(prompts.shown().empty());
+    EXPECT_FALSE(ApplicationExiting());
+    EXPECT_TRUE(AskQuestion("asked again once the scope is gone"));
+}
+
+// Ends the modal box that is about to run, the way its window's close or the end of its event
+// loop would: with or without the escape button.
+void EndNextModalBox(bool throughWindowClose) {
+    QTimer::singleShot(0, [throughWindowClose] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        if (throughWindowClose) {
+            box->close();
+        } else {
+            box->done(0);
+        }
+    });
+}
+
+TEST(MessageBoxResponderTest, ABoxClosedWithoutAButtonTakesItsEscapeAnswer) {
+    MessageBoxResponder responder;
+    for (const bool throughWindowClose : {true, false}) {
+        for (const PromptButtons buttons :
+             {PromptButtons::Ok, PromptButtons::YesNo, PromptButtons::AbortRetryIgnore}) {
+            SCOPED_TRACE(throughWindowClose ? "window closed" : "loop ended");
+            EndNextModalBox(throughWindowClose);
+            EXPECT_EQ(responder.Answer({"Closed", "Question", PromptIcon::Question, buttons}),
+                      EscapeAnswer(buttons));
+        }
+    }
+}
+
+TEST(MessageBoxResponderTest, ABoxStandsOverItsShownOwnerAndAloneOtherwise) {
+    QDialog owner;
+    owner.show();
+    QDialog hiddenOwner;
+    QDialog onTopOwner;
+    onTopOwner.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    onTopOwner.show();
+    auto* child = new QWidget(&owner);
+    struct Case {
+        const char* name;
+        QObject* owner;
+        QWidget* parent;
+        Qt::WindowModality modality;
+        bool onTop;
+    };
+    const Case cases[] = {
+        {"no owner", nullptr, nullptr, Qt::ApplicationModal, false},
+        {"a dialog", &owner, &owner, Qt::WindowModal, false},
+        {"a control of the dialog", child, &owner, Qt::WindowModal, false},
+        {"a hidden dialog", &hiddenOwner, nullptr, Qt::ApplicationModal, false},
+        {"a dialog that stays on top", &onTopOwner, &onTopOwner, Qt::WindowModal, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto box =
+            MakeMessageBox({"Text", "Warning", PromptIcon::Warning, PromptButtons::YesNo, c.owner});
+        EXPECT_EQ(box->parentWidget(), c.parent);
+        EXPECT_EQ(box->windowModality(), c.modality);
+        EXPECT_EQ(box->windowFlags().testFlag(Qt::WindowStaysOnTopHint), c.onTop);
+        EXPECT_EQ(box->windowTitle(), "Warning");
+        EXPECT_EQ(box->text(), "Text");
+        EXPECT_EQ(box->icon(), QMessageBox::Warning);
+        EXPECT_EQ(box->defaultButton(), static_cast<QPushButton*>(box->button(QMessageBox::Yes)));
+        EXPECT_EQ(box->escapeButton(), static_cast<QAbstractButton*>(box->button(QMessageBox::No)));
+    }
+}
+
+TEST(MessageBoxResponderTest, ErrorBoxesCarryTheStopIcon) {
+    const auto box = MakeMessageBox({"Error 10054", "Error", PromptIcon::Stop, PromptButtons::Ok});
+    EXPECT_EQ(box->icon(), QMessageBox::Critical);
 }
 
 }  // namespace

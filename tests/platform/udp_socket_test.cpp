@@ -1,9 +1,15 @@
 #include "platform/udp_socket.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "support/event_pump.h"
@@ -196,6 +202,156 @@ TEST_F(UdpSocketTest, BlockingReadScopeOnClosedSocketIsNotPrepared) {
     BlockingReadScope scope(socket, 100);
     EXPECT_FALSE(scope.prepared());
     EXPECT_FALSE(scope.Restore());
+}
+
+}  // namespace
+}  // namespace q58
+
+namespace q58 {
+namespace {
+
+// The console's own signal handling: a handler installed with SA_RESTART.
+class ScopedRestartingHandler {
+public:
+    explicit ScopedRestartingHandler(int signalNumber) : signalNumber_(signalNumber) {
+        struct sigaction action {};
+        action.sa_handler = [](int) {};
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(signalNumber_, &action, &previous_);
+    }
+    ~ScopedRestartingHandler() { ::sigaction(signalNumber_, &previous_, nullptr); }
+
+private:
+    int signalNumber_;
+    struct sigaction previous_ {};
+};
+
+// Signals the waiting thread `signalCount` times, 50 ms apart, then sends one datagram when asked.
+class InterruptingPeer {
+public:
+    InterruptingPeer(pthread_t waiter, int signalCount,
+                     std::optional<std::vector<std::uint8_t>> send)
+        : thread_([=] {
+              std::this_thread::sleep_for(100ms);
+              for (int i = 0; i < signalCount; ++i) {
+                  ::pthread_kill(waiter, SIGUSR1);
+                  std::this_thread::sleep_for(50ms);
+              }
+              if (send) {
+                  UdpSocket sender;
+                  if (sender.OpenBoundTo("127.0.0.2", 0)) {
+                      sender.SendTo("127.0.0.1", kPort, *send);
+                  }
+              }
+          }) {}
+    ~InterruptingPeer() { thread_.join(); }
+
+private:
+    std::thread thread_;
+};
+
+TEST(UdpSocketSignals, ASignalDoesNotEndABlockingReceive) {
+    const ScopedRestartingHandler handler(SIGUSR1);
+    struct Case {
+        const char* name;
+        bool datagramFollows;
+    };
+    for (const Case c : {Case{"datagram after the signals", true}, Case{"no datagram", false}}) {
+        SCOPED_TRACE(c.name);
+        UdpSocket socket;
+        ASSERT_TRUE(socket.OpenBound(kPort));
+        BlockingReadScope blocking(socket, 1500);
+        ASSERT_TRUE(blocking.prepared());
+        std::array<std::uint8_t, 500> buffer{};
+        ReceivedDatagram datagram;
+        const auto start = std::chrono::steady_clock::now();
+        bool received = false;
+        {
+            const InterruptingPeer peer(
+                ::pthread_self(), 3,
+                c.datagramFollows ? std::optional(Bytes(138, 7)) : std::nullopt);
+            received = socket.Receive(buffer, datagram);
+        }
+        const auto waited = std::chrono::steady_clock::now() - start;
+        if (c.datagramFollows) {
+            ASSERT_TRUE(received) << "error " << socket.lastError();
+            EXPECT_EQ(datagram.length, 138u);
+            EXPECT_EQ(datagram.sourceAddress, "127.0.0.2");
+            EXPECT_EQ(buffer[0], 7);
+        } else {
+            EXPECT_FALSE(received);
+            EXPECT_EQ(socket.lastError(), kErrorTimedOut) << "a signal is not an error";
+            // The signals came early; only the whole time-out ends the wait.
+            EXPECT_GE(waited, 1400ms);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace q58
+
+namespace q58 {
+namespace {
+
+// What a socket with a kernel filter still queues, in arrival order, read without blocking.
+std::vector<std::pair<std::string, std::size_t>> Queued(UdpSocket& socket) {
+    std::vector<std::pair<std::string, std::size_t>> queued;
+    std::array<std::uint8_t, 500> buffer{};
+    ReceivedDatagram datagram;
+    while (socket.Receive(buffer, datagram)) {
+        queued.emplace_back(datagram.sourceAddress, datagram.length);
+    }
+    return queued;
+}
+
+TEST(UdpSocketKernelFilter, OnlyTheLengthAndSourceItNamesAreQueued) {
+    UdpSocket senderA;
+    UdpSocket senderB;
+    ASSERT_TRUE(senderA.OpenBoundTo("127.0.0.5", 0));
+    ASSERT_TRUE(senderB.OpenBoundTo("127.0.0.6", 0));
+    const auto sendAll = [&] {
+        for (UdpSocket* sender : {&senderA, &senderB}) {
+            for (const std::size_t length : {137u, 138u, 139u}) {
+                ASSERT_TRUE(sender->SendTo("127.0.0.1", kPort, Bytes(length)));
+            }
+        }
+        std::this_thread::sleep_for(50ms);
+    };
+    using Queue = std::vector<std::pair<std::string, std::size_t>>;
+    struct Case {
+        const char* name;
+        std::optional<DatagramFilter> filter;
+        Queue expected;
+    };
+    const Case cases[] = {
+        {"source and length", DatagramFilter{138, Ipv4Address{127, 0, 0, 5}}, {{"127.0.0.5", 138}}},
+        {"another source", DatagramFilter{138, Ipv4Address{127, 0, 0, 6}}, {{"127.0.0.6", 138}}},
+        {"length only",
+         DatagramFilter{138, std::nullopt},
+         {{"127.0.0.5", 138}, {"127.0.0.6", 138}}},
+        {"none",
+         std::nullopt,
+         {{"127.0.0.5", 137},
+          {"127.0.0.5", 138},
+          {"127.0.0.5", 139},
+          {"127.0.0.6", 137},
+          {"127.0.0.6", 138},
+          {"127.0.0.6", 139}}},
+    };
+    UdpSocket socket;
+    ASSERT_TRUE(socket.OpenBound(kPort));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Changed on the open socket, and kept when it is opened again.
+        EXPECT_TRUE(socket.SetKernelFilter(c.filter));
+        EXPECT_EQ(socket.kernelFilter(), c.filter);
+        sendAll();
+        EXPECT_EQ(Queued(socket), c.expected);
+        ASSERT_TRUE(socket.OpenBound(kPort));
+        sendAll();
+        EXPECT_EQ(Queued(socket), c.expected);
+    }
 }
 
 }  // namespace

@@ -383,3 +383,45 @@ TEST_F(DetectorSocketTest, WaitAndDrainFailSilently) {
 
 }  // namespace
 }  // namespace q58
+
+namespace q58 {
+namespace {
+
+TEST(StatusSocketKernelFilter, FollowsTheReceiverAddressWhileTheDetectorHearsEveryone) {
+    ReceiverStatus status;
+    EXPECT_EQ(status.socket().kernelFilter(), (DatagramFilter{138, std::nullopt}));
+    status.SetReceiverIpText("192.168.1.20");
+    EXPECT_EQ(status.socket().kernelFilter(), (DatagramFilter{138, Ipv4Address{192, 168, 1, 20}}));
+    status.SetReceiverIpText("127.0.0.7");
+    EXPECT_EQ(status.socket().kernelFilter(), (DatagramFilter{138, Ipv4Address{127, 0, 0, 7}}));
+    // Nothing to follow: the length alone, and the address rule in user space drops the rest.
+    status.SetReceiverIpText("");
+    EXPECT_EQ(status.socket().kernelFilter(), (DatagramFilter{138, std::nullopt}));
+
+    const DetectorSocket detector;
+    EXPECT_EQ(detector.kernelFilter(), (DatagramFilter{138, std::nullopt}));
+}
+
+// The filter in the kernel lets the followed receiver through amid another address's flood.
+TEST(StatusSocketKernelFilter, TheReceiverIsHeardThroughAForeignFlood) {
+    constexpr std::uint16_t kPort = 46030;
+    ReceiverStatus status;
+    status.SetReceiverIpText("127.0.0.8");
+    status.SetStatusPort(kPort);
+    status.OpenStatusSocket();
+    ASSERT_TRUE(status.socket().isOpen());
+    UdpSocket receiver;
+    UdpSocket flood;
+    ASSERT_TRUE(receiver.OpenBoundTo("127.0.0.8", 0));
+    ASSERT_TRUE(flood.OpenBoundTo("127.0.0.9", 0));
+    const StatusDatagram foreign = test::TaggedStatus(1);
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_TRUE(flood.SendTo("127.0.0.1", kPort, foreign));
+    }
+    ASSERT_TRUE(receiver.SendTo("127.0.0.1", kPort, test::TaggedStatus(5)));
+    ASSERT_TRUE(test::PumpEventsUntil([&] { return status.uncorrectableTotal() > 0; }));
+    EXPECT_EQ(status.uncorrectableTotal(), 5u);
+}
+
+}  // namespace
+}  // namespace q58

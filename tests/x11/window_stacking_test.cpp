@@ -1,0 +1,300 @@
+// Windows as a user sees them under a real X server and a stacking window manager: what stays
+// on top, what stands over what, and whether the progress window of the start-up detection can
+// be seen. Skips without DISPLAY.
+
+#include <xcb/xcb.h>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QVBoxLayout>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "console/console_dialog.h"
+#include "controls/progress_dialog.h"
+#include "controls/stay_on_top.h"
+#include "devices/change_address_dialog.h"
+#include "devices/device_detector.h"
+#include "devices/manual_entry_dialog.h"
+#include "platform/message_box_responder.h"
+#include "support/event_pump.h"
+#include "support/scripted_prompts.h"
+#include "support/temp_dir.h"
+
+namespace q58 {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The server's view through a connection of our own: the top-level frames the window manager
+// made, bottom to top, and where they stand.
+class XView {
+public:
+    XView() : connection_(xcb_connect(nullptr, nullptr)) {
+        if (xcb_connection_has_error(connection_) == 0) {
+            root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+        }
+    }
+    ~XView() { xcb_disconnect(connection_); }
+    XView(const XView&) = delete;
+    XView& operator=(const XView&) = delete;
+
+    bool connected() const { return root_ != 0; }
+
+    // The child of the root that holds the client window: its frame, or itself.
+    xcb_window_t FrameOf(xcb_window_t window) const {
+        for (;;) {
+            const auto reply = Reply(
+                xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr));
+            if (!reply || reply->parent == root_ || reply->parent == 0) {
+                return window;
+            }
+            window = reply->parent;
+        }
+    }
+
+    // Viewable children of the root, bottom to top.
+    std::vector<xcb_window_t> Stack() const {
+        std::vector<xcb_window_t> stack;
+        const auto reply =
+            Reply(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr));
+        if (!reply) {
+            return stack;
+        }
+        const xcb_window_t* children = xcb_query_tree_children(reply.get());
+        for (int i = 0; i < xcb_query_tree_children_length(reply.get()); ++i) {
+            const auto attributes = Reply(xcb_get_window_attributes_reply(
+                connection_, xcb_get_window_attributes(connection_, children[i]), nullptr));
+            if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE) {
+                stack.push_back(children[i]);
+            }
+        }
+        return stack;
+    }
+
+    QRect Geometry(xcb_window_t window) const {
+        const auto reply = Reply(
+            xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
+        return reply ? QRect(reply->x, reply->y, reply->width + 2 * reply->border_width,
+                             reply->height + 2 * reply->border_width)
+                     : QRect();
+    }
+
+    QRect Screen() const { return Geometry(root_); }
+
+    // Whether the client's frame is above every other viewable frame that overlaps it and lies
+    // wholly on the screen; `why` tells what is wrong otherwise.
+    bool WhollyVisible(const QWidget& widget, std::string& why) const {
+        const xcb_window_t frame = FrameOf(static_cast<xcb_window_t>(widget.winId()));
+        const std::vector<xcb_window_t> stack = Stack();
+        const auto at = std::find(stack.begin(), stack.end(), frame);
+        if (at == stack.end()) {
+            why = "not mapped";
+            return false;
+        }
+        const QRect rect = Geometry(frame);
+        if (!Screen().contains(rect)) {
+            why = "partly off the screen";
+            return false;
+        }
+        for (auto above = at + 1; above != stack.end(); ++above) {
+            if (Geometry(*above).intersects(rect)) {
+                why = "covered by a window above it";
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The actions the window manager offers for the client window.
+    std::vector<std::string> AllowedActions(const QWidget& widget) const {
+        static constexpr const char* kAllowedActions = "_NET_WM_ALLOWED_ACTIONS";
+        std::vector<std::string> names;
+        const auto atom = Reply(xcb_intern_atom_reply(
+            connection_,
+            xcb_intern_atom(connection_, 1, std::strlen(kAllowedActions), kAllowedActions),
+            nullptr));
+        if (!atom) {
+            return names;
+        }
+        const auto property = Reply(xcb_get_property_reply(
+            connection_,
+            xcb_get_property(connection_, 0, static_cast<xcb_window_t>(widget.winId()), atom->atom,
+                             XCB_ATOM_ATOM, 0, 64),
+            nullptr));
+        if (!property) {
+            return names;
+        }
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(property.get()));
+        const int count = xcb_get_property_value_length(property.get()) / 4;
+        for (int i = 0; i < count; ++i) {
+            const auto name = Reply(xcb_get_atom_name_reply(
+                connection_, xcb_get_atom_name(connection_, atoms[i]), nullptr));
+            if (name) {
+                names.emplace_back(xcb_get_atom_name_name(name.get()),
+                                   xcb_get_atom_name_name_length(name.get()));
+            }
+        }
+        return names;
+    }
+
+    bool Above(const QWidget& upper, const QWidget& lower) const {
+        const std::vector<xcb_window_t> stack = Stack();
+        const auto u = std::find(stack.begin(), stack.end(),
+                                 FrameOf(static_cast<xcb_window_t>(upper.winId())));
+        const auto l = std::find(stack.begin(), stack.end(),
+                                 FrameOf(static_cast<xcb_window_t>(lower.winId())));
+        return u != stack.end() && l != stack.end() && u > l;
+    }
+
+private:
+    template <typename T>
+    static std::unique_ptr<T, decltype(&std::free)> Reply(T* reply) {
+        return {reply, &std::free};
+    }
+
+    xcb_connection_t* connection_;
+    xcb_window_t root_ = 0;
+};
+
+// Lets the window manager act on what Qt asked of it.
+void Settle() {
+    test::PumpEventsFor(150ms);
+}
+
+class XWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (QGuiApplication::platformName() != "xcb" || !view.connected()) {
+            GTEST_SKIP() << "needs an X server (DISPLAY) with a window manager";
+        }
+    }
+    XView view;
+};
+
+std::unique_ptr<QDialog> Dialog(const QString& title, QPoint where) {
+    auto dialog = std::make_unique<QDialog>();
+    dialog->setWindowTitle(title);
+    auto* layout = new QVBoxLayout(dialog.get());
+    layout->addWidget(new QLabel(title));
+    dialog->resize(320, 160);
+    dialog->move(where);
+    return dialog;
+}
+
+TEST_F(XWindows, AStayOnTopDialogStaysAboveAndItsBoxAboveIt) {
+    const auto onTop = Dialog("On top", {200, 200});
+    const auto other = Dialog("Other", {260, 240});
+    onTop->show();
+    Settle();
+    SetStaysOnTop(*onTop, true);
+    EXPECT_TRUE(StaysOnTop(*onTop));
+    other->show();
+    other->raise();
+    other->activateWindow();
+    Settle();
+    EXPECT_TRUE(view.Above(*onTop, *other)) << "a later, raised window stays below";
+
+    const auto box = MakeMessageBox(
+        {"Over its dialog", "Warning", PromptIcon::Warning, PromptButtons::Ok, onTop.get()});
+    box->show();
+    Settle();
+    EXPECT_TRUE(view.Above(*box, *onTop)) << "the dialog's own box is not hidden";
+    box->hide();
+
+    SetStaysOnTop(*onTop, false);
+    other->raise();
+    other->activateWindow();
+    Settle();
+    EXPECT_TRUE(view.Above(*other, *onTop)) << "given up, it can be covered again";
+}
+
+TEST_F(XWindows, ManualEntryStaysAboveTheDetectionProgress) {
+    const auto console = Dialog("Console", {300, 300});
+    console->show();
+    Settle();
+    ProgressDialog progress(console.get());
+    progress.Open("Auto-Detecting Tavik Units...");
+    const auto manual = Dialog("Enter Device Manually", {320, 280});
+    StayOnTopWhenPainted(*manual);
+    manual->show();
+    Settle();
+    progress.FollowOwner();
+    Settle();
+    EXPECT_TRUE(view.Above(*manual, *progress.window()));
+}
+
+TEST_F(XWindows, WindowsOfFixedSizeCannotBeMaximised) {
+    DeviceDetector detector;
+    ChangeAddressDialog change(detector, {0x02, 0x51, 0x58, 0, 0, 1}, {10, 1, 1, 5});
+    ManualEntryDialog manual;
+    ProgressDialog progress;
+    progress.Open();
+    FirmwareVersions firmware;
+    test::TempDir directory;
+    ConsoleDialog console(firmware, directory.path());
+    change.show();
+    manual.show();
+    console.show();
+    Settle();
+    for (const QWidget* window : {static_cast<QWidget*>(&change), static_cast<QWidget*>(&manual),
+                                  progress.window(), static_cast<QWidget*>(&console)}) {
+        SCOPED_TRACE(window->windowTitle().toStdString());
+        const std::vector<std::string> actions = view.AllowedActions(*window);
+        ASSERT_FALSE(actions.empty()) << "the window manager lists what it allows";
+        for (const char* refused : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT",
+                                    "_NET_WM_ACTION_RESIZE"}) {
+            EXPECT_EQ(std::count(actions.begin(), actions.end(), refused), 0) << refused;
+        }
+    }
+    console.ExitConsole();
+}
+
+// The start-up detection as the user sees it: the console, its status panel opening below it,
+// and the progress window on top and wholly visible at every step of the four seconds.
+TEST_F(XWindows, TheDetectionProgressIsInSightAtEveryStep) {
+    test::ScriptedPrompts prompts;
+    test::TempDir directory;
+    FirmwareVersions firmware;
+    ConsoleDialog console(firmware, directory.path());
+    console.state().detector.SetDialogs(nullptr);
+    console.Initialise();
+    console.show();
+    ProgressDialog& progress = console.progressDialog();
+    ASSERT_TRUE(progress.isOpen());
+    QString lastStep;
+    int steps = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 8s;
+    while (progress.isOpen() && std::chrono::steady_clock::now() < deadline) {
+        test::PumpEventsFor(20ms);
+        if (!progress.isOpen() || progress.text() == lastStep) {
+            continue;
+        }
+        lastStep = progress.text();
+        Settle();
+        if (!progress.isOpen()) {
+            break;
+        }
+        ++steps;
+        std::string why;
+        EXPECT_TRUE(view.WhollyVisible(*progress.window(), why))
+            << "at " << lastStep.toStdString() << ": " << why;
+        const QRect frame = progress.window()->frameGeometry();
+        EXPECT_TRUE(frame.intersects(console.frameGeometry())) << "placed over the console";
+        EXPECT_GE(progress.window()->width(),
+                  QFontMetrics(progress.window()->font()).horizontalAdvance(progress.caption()));
+    }
+    EXPECT_GE(steps, 10);
+    ASSERT_NE(console.statusPanel(), nullptr) << "the panel opened meanwhile";
+    console.ExitConsole();
+}
+
+}  // namespace
+}  // namespace q58
