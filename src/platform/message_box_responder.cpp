@@ -1,5 +1,6 @@
 #include "platform/message_box_responder.h"
 
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QString>
 
@@ -67,6 +68,22 @@ PromptAnswer MessageBoxResponder::Answer(const Prompt& prompt) {
                     QString::fromStdString(prompt.text), buttons.buttons);
     box.setDefaultButton(buttons.first);
     return AnswerOf(box.exec(), buttons.first);
+}
+
+std::optional<std::filesystem::path> MessageBoxResponder::AskFileName(const FileRequest& request) {
+    const bool save = request.mode == FileDialogMode::Save;
+    QFileDialog dialog(nullptr, save ? QStringLiteral("Save As") : QStringLiteral("Open"));
+    // Qt's own dialog matches the filter's patterns without regard to case, so "*.Q58" also
+    // lists "*.q58" files; a platform dialog might not.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setNameFilter(QString::fromStdString(request.filter));
+    dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return std::filesystem::path(dialog.selectedFiles().constFirst().toStdString());
 }
 
 }  // namespace q58
