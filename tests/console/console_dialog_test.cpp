@@ -43,9 +43,6 @@ std::vector<std::string> MenuTexts(const QMenu& menu) {
 const ConsoleCommand kLaterCommands[] = {ConsoleCommand::NetworkConfiguration,
                                          ConsoleCommand::ContentConfiguration,
                                          ConsoleCommand::SatelliteConfiguration,
-                                         ConsoleCommand::Reset,
-                                         ConsoleCommand::Save,
-                                         ConsoleCommand::Load,
                                          ConsoleCommand::ManageDeviceList};
 
 class ConsoleDialogTest : public ::testing::Test, public test::ConsoleFixture {
