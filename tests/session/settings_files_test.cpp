@@ -346,6 +346,43 @@ TEST_F(SettingsFilesTest, ATableUploadThatNeverTakesChangesNothingInTheConsole) 
     EXPECT_EQ(state.receiverStatus.statusPort(), kStatusPort);
 }
 
+// Once the receiver has echoed a new address it takes commands only there; one that echoes but
+// stays where it was is not followed.
+TEST_F(SettingsFilesTest, TheRestOfAPassFollowsAnEchoedAddressChange) {
+    struct Case {
+        const char* what;
+        std::function<void(sim::SimulatedReceiver&)> fault;
+        bool restored;
+        Ipv4Address listedAt;
+    };
+    const Case cases[] = {
+        {"first network echo lost, applied all the same",
+         [](sim::SimulatedReceiver& r) {
+             r.faults().swallowReplies = 1;
+             r.faults().applySwallowed = true;
+         },
+         true, kNewAddress},
+        {"network settings echoed but ignored",
+         [](sim::SimulatedReceiver& r) { r.faults().ignoreNetworkSettings = true; }, false,
+         kOwnAddress},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Back where it started, reporting to the first status port.
+        receiver.With([](sim::SimulatedReceiver& r) {
+            r.faults() = {};
+            r.SetState(InitialState());
+        });
+        FollowSelectedReceiver(console, kOwnAddress, kStatusPort);
+        receiver.With(c.fault);
+        prompts.Clear();
+        progress = {};
+        EXPECT_EQ(RestoreSettingsFrom(console, FileWith(MovedRecord()), progress), c.restored);
+        EXPECT_EQ(prompts.shown(), std::vector<Prompt>{c.restored ? kRestored : kRestoreFailed});
+        EXPECT_EQ(state.selectedEntry()->ipAddress, c.listedAt);
+    }
+}
+
 TEST(SettingsComparison, ToleratesOnlyTheTuningDrift) {
     SettingsRecord record = MovedRecord();
     const auto statusFor = [&](const std::function<void(sim::ReceiverState&)>& change) {
