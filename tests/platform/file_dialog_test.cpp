@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <fstream>
 #include <functional>
@@ -73,6 +75,25 @@ TEST(SettingsFileDialog, ANameTypedWithoutExtensionGetsTheDefaultOne) {
     });
     ASSERT_TRUE(chosen);
     EXPECT_EQ(*chosen, dir / "receiver.Q58");
+}
+
+TEST(SettingsFileDialog, AsksBeforeReplacingAnExistingFile) {
+    test::TempDir dir;
+    std::ofstream(dir / "kept.Q58") << "x";
+    QString question;
+    const auto chosen = AnswerDialog(kSettingsSave, [&](QFileDialog& dialog) {
+        dialog.setDirectory(QString::fromStdString(dir.path().string()));
+        dialog.findChild<QLineEdit*>("fileNameEdit")->setText("kept");
+        QTimer::singleShot(0, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                question = box->text();
+                box->button(QMessageBox::No)->click();
+            }
+        });
+        QMetaObject::invokeMethod(&dialog, "accept");
+    });
+    EXPECT_TRUE(question.contains("kept.Q58")) << question.toStdString();
+    EXPECT_FALSE(chosen) << "declining the question leaves the choice open";
 }
 
 TEST(SettingsFileDialog, CancellingChoosesNothing) {
