@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <string>
+#include <utility>
 
 #include "config/command_channel.h"
 #include "config/command_messages.h"
@@ -98,9 +100,9 @@ public:
     // Network and RF blocks, then the table; only the table's upload decides the pass.
     bool Run() {
         if (SendCommand(oldHost_, kNetworkSettingsPort, network_)) {
-            moved_ = true;
+            networkEchoed_ = true;
         }
-        const std::string& host = moved_ ? newHost_ : oldHost_;
+        const std::string& host = networkEchoed_ ? newHost_ : oldHost_;
         SendCommand(host, kRfSettingsPort, rf_);
         return UploadPidTable(host, record_.pidTable);
     }
@@ -111,7 +113,7 @@ private:
     const RfSettingsCommand rf_;
     const std::string oldHost_;
     const std::string newHost_;
-    bool moved_ = false;
+    bool networkEchoed_ = false;
 };
 
 // Closes the progress window on every way out of a procedure.
