@@ -5,9 +5,28 @@
 #include "console/manage_device_list_command.h"
 #include "console/network_config_dialog.h"
 #include "console/satellite_config_dialog.h"
+#include "controls/window_progress.h"
 #include "devices/device_list_dialog.h"
+#include "session/receiver_reset.h"
+#include "session/settings_files.h"
 
 namespace q58 {
+namespace {
+
+// Save, restore and reset have no dialog of their own: their progress shows over the console.
+void RegisterSettingsCommands(ConsoleDialog& console) {
+    console.SetCommandHandler(ConsoleCommand::Save, [&console] { SaveSettings(console.state()); });
+    console.SetCommandHandler(ConsoleCommand::Load, [&console] {
+        WindowProgress progress(console);
+        RestoreSettings(console, progress);
+    });
+    console.SetCommandHandler(ConsoleCommand::Reset, [&console] {
+        WindowProgress progress(console);
+        ResetReceiver(console.state(), progress);
+    });
+}
+
+}  // namespace
 
 void RegisterConfigurationCommands(ConsoleDialog& console) {
     // Each command's dialog is registered here as it is built; until then the command stays
@@ -38,6 +57,7 @@ void RegisterConfigurationCommands(ConsoleDialog& console) {
             dialog.exec();
         }
     });
+    RegisterSettingsCommands(console);
 }
 
 }  // namespace q58

@@ -1,5 +1,6 @@
 #include "platform/message_box_responder.h"
 
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QString>
 #include <memory>
@@ -103,6 +104,22 @@ std::unique_ptr<QMessageBox> MakeMessageBox(const Prompt& prompt) {
 PromptAnswer MessageBoxResponder::Answer(const Prompt& prompt) {
     const std::unique_ptr<QMessageBox> box = MakeMessageBox(prompt);
     return AnswerOf(box->exec(), prompt.buttons);
+}
+
+std::optional<std::filesystem::path> MessageBoxResponder::AskFileName(const FileRequest& request) {
+    const bool save = request.mode == FileDialogMode::Save;
+    QFileDialog dialog(nullptr, save ? QStringLiteral("Save As") : QStringLiteral("Open"));
+    // Qt's own dialog matches the filter's patterns without regard to case, so "*.Q58" also
+    // lists "*.q58" files; a platform dialog might not.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setNameFilter(QString::fromStdString(request.filter));
+    dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return std::filesystem::path(dialog.selectedFiles().constFirst().toStdString());
 }
 
 }  // namespace q58

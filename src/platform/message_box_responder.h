@@ -1,6 +1,6 @@
 #pragma once
 
-// The console's default way of asking the user: Qt's message boxes.
+// The console's default way of asking the user: Qt's message boxes and file dialogs.
 
 #include <memory>
 
@@ -15,10 +15,12 @@ namespace q58 {
 // else modal to the whole application and centred on the screen.
 std::unique_ptr<QMessageBox> MakeMessageBox(const Prompt& prompt);
 
-// Shows each prompt as a modal QMessageBox prepared as above.
+// Shows each prompt as a modal QMessageBox prepared as above, and each file request as Qt's
+// own file dialog.
 class MessageBoxResponder : public PromptResponder {
 public:
     PromptAnswer Answer(const Prompt& prompt) override;
+    std::optional<std::filesystem::path> AskFileName(const FileRequest& request) override;
 };
 
 // Installs a MessageBoxResponder for as long as it lives; main() keeps one for the life of the

@@ -102,4 +102,31 @@ void ShowSuccess(const std::string& text) {
     PromptsOver(nullptr).ShowSuccess(text);
 }
 
+std::optional<std::filesystem::path> AskSaveFileName(const std::string& filter,
+                                                     const std::string& defaultExtension) {
+    if (installedResponder == nullptr) {
+        return std::nullopt;
+    }
+    auto name = installedResponder->AskFileName({FileDialogMode::Save, filter, defaultExtension});
+    if (!name || name->empty()) {
+        return std::nullopt;
+    }
+    if (!name->has_extension() && !defaultExtension.empty()) {
+        *name += "." + defaultExtension;
+    }
+    return name;
+}
+
+std::optional<std::filesystem::path> AskOpenFileName(const std::string& filter,
+                                                     const std::string& defaultExtension) {
+    if (installedResponder == nullptr) {
+        return std::nullopt;
+    }
+    auto name = installedResponder->AskFileName({FileDialogMode::Open, filter, defaultExtension});
+    if (!name || name->empty()) {
+        return std::nullopt;
+    }
+    return name;
+}
+
 }  // namespace q58

@@ -1,8 +1,10 @@
 #pragma once
 
-// The one seam through which the console asks the user anything: message boxes now, file
-// dialogs later. The default responder shows Qt's boxes; tests install a scripted one.
+// The one seam through which the console asks the user anything: message boxes and file
+// dialogs. The default responder shows Qt's boxes; tests install a scripted one.
 
+#include <filesystem>
+#include <optional>
 #include <string>
 
 class QObject;
@@ -28,10 +30,27 @@ struct Prompt {
     }
 };
 
+enum class FileDialogMode { Save, Open };
+
+// A file dialog: the filter in Qt's form ("Text (*.x);;All Files (*)") and the extension, without
+// its dot, that a name typed without one gets.
+struct FileRequest {
+    FileDialogMode mode = FileDialogMode::Open;
+    std::string filter;
+    std::string defaultExtension;
+
+    friend bool operator==(const FileRequest&, const FileRequest&) = default;
+};
+
 class PromptResponder {
 public:
     virtual ~PromptResponder() = default;
     virtual PromptAnswer Answer(const Prompt& prompt) = 0;
+    // The chosen file, or none when the user cancelled. A responder that shows no file dialogs
+    // cancels.
+    virtual std::optional<std::filesystem::path> AskFileName(const FileRequest&) {
+        return std::nullopt;
+    }
 };
 
 // Installs a responder for as long as the object lives and restores the previous one after.
@@ -90,5 +109,13 @@ public:
 private:
     QObject* owner_;
 };
+
+// The file dialogs: none when cancelled, and without a responder (a core-only program). The
+// save dialog asks before it overwrites; a saved name without extension gets defaultExtension,
+// whichever responder chose it. The open dialog admits only existing files.
+std::optional<std::filesystem::path> AskSaveFileName(const std::string& filter,
+                                                     const std::string& defaultExtension);
+std::optional<std::filesystem::path> AskOpenFileName(const std::string& filter,
+                                                     const std::string& defaultExtension);
 
 }  // namespace q58

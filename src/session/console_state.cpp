@@ -54,12 +54,19 @@ void ConsoleState::BindStatusPort(std::uint16_t port) {
     receiverStatus.OpenStatusSocket();
 }
 
-bool ConsoleState::IsAddressAvailable(const Ipv4Address& address) const {
+bool ConsoleState::IsAddressOfAnotherReceiver(const Ipv4Address& address) const {
     const auto entries = devices.valid();
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (i != selectedIndex && entries[i].ipAddress == address) {
-            return false;
+            return true;
         }
+    }
+    return false;
+}
+
+bool ConsoleState::IsAddressAvailable(const Ipv4Address& address) const {
+    if (IsAddressOfAnotherReceiver(address)) {
+        return false;
     }
     const auto own = std::span(hostAddresses.addresses)
                          .first(std::min<std::size_t>(hostAddresses.count, kMaxHostAddresses));

@@ -65,6 +65,8 @@ public:
     void BindStatusPort(std::uint16_t port);
     // Whether the selected receiver may be given this address.
     bool IsAddressAvailable(const Ipv4Address& address) const;
+    // Whether a listed receiver other than the selected one has this address.
+    bool IsAddressOfAnotherReceiver(const Ipv4Address& address) const;
 
 private:
     std::filesystem::path directory_;

@@ -9,24 +9,38 @@ constexpr std::uint8_t kFilledRfCode = 8;
 
 }  // namespace
 
+NetworkSettings NetworkSettingsFromStatus(const StatusPacket& status,
+                                          const Ipv4Address& receiverAddress,
+                                          std::uint16_t statusPort) {
+    return {
+        .statusDestIp = status.statusDestIp(),
+        .subnetMask = status.subnetMask(),
+        .defaultGateway = status.defaultGateway(),
+        .destUdpPort = status.destUdpPort(),
+        .receiverIp = receiverAddress,
+        .statusDestPort = statusPort,
+        .code = status.netCode(),
+        .options = static_cast<std::uint8_t>(status.netFlags() & kNetIgmpFilter),
+    };
+}
+
+RfSettings RfSettingsFromStatus(const StatusPacket& status) {
+    return {
+        .symbolRate = status.symbolRate(),
+        .frequency = status.frequency(),
+        .flags = status.lnbFlags(),
+        .code = kFilledRfCode,
+    };
+}
+
 void FillSettingsFromStatus(AppliedSettings& applied, const StatusPacket& status,
                             const Ipv4Address& receiverAddress, std::uint16_t statusPort) {
     SettingsRecord& record = applied.record;
     if (!applied.networkApplied) {
-        record.network.statusDestIp = status.statusDestIp();
-        record.network.subnetMask = status.subnetMask();
-        record.network.defaultGateway = status.defaultGateway();
-        record.network.destUdpPort = status.destUdpPort();
-        record.network.receiverIp = receiverAddress;
-        record.network.statusDestPort = statusPort;
-        record.network.code = status.netCode();
-        record.network.options = status.netFlags() & kNetIgmpFilter;
+        record.network = NetworkSettingsFromStatus(status, receiverAddress, statusPort);
     }
     if (!applied.rfApplied) {
-        record.rf.symbolRate = status.symbolRate();
-        record.rf.frequency = status.frequency();
-        record.rf.flags = status.lnbFlags();
-        record.rf.code = kFilledRfCode;
+        record.rf = RfSettingsFromStatus(status);
     }
     if (!applied.pidApplied) {
         for (std::size_t i = 0; i < kPidEntryCount; ++i) {

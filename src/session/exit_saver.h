@@ -13,6 +13,13 @@ namespace q58 {
 
 class ConsoleState;
 
+// The network and RF blocks as a status reports them. The receiver's address and status port come
+// from the console, which knows them from the entry; the options keep only the IGMP bit.
+NetworkSettings NetworkSettingsFromStatus(const StatusPacket& status,
+                                          const Ipv4Address& receiverAddress,
+                                          std::uint16_t statusPort);
+RfSettings RfSettingsFromStatus(const StatusPacket& status);
+
 // Fills the blocks whose applied flag is clear from the status: the network block with the
 // given receiver address and status port, the RF block with code 8, the PID entries with the
 // status's slots. The PID header keeps what it held.

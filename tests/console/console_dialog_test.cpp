@@ -40,8 +40,13 @@ std::vector<std::string> MenuTexts(const QMenu& menu) {
     return texts;
 }
 
-const ConsoleCommand kLaterCommands[] = {ConsoleCommand::Reset, ConsoleCommand::Save,
-                                         ConsoleCommand::Load};
+const ConsoleCommand kReceiverCommands[] = {ConsoleCommand::NetworkConfiguration,
+                                            ConsoleCommand::ContentConfiguration,
+                                            ConsoleCommand::SatelliteConfiguration,
+                                            ConsoleCommand::Reset,
+                                            ConsoleCommand::Save,
+                                            ConsoleCommand::Load,
+                                            ConsoleCommand::ManageDeviceList};
 
 class ConsoleDialogTest : public ::testing::Test, public test::ConsoleFixture {
 protected:
@@ -128,15 +133,14 @@ TEST_F(ConsoleDialogTest, MenusHoldTheirEntriesInOrder) {
     EXPECT_EQ(console.tray().icon().toolTip(), "Tavik Management Console");
 }
 
-TEST_F(ConsoleDialogTest, CommandsOfLaterDialogsAreDisabledUntilTheyHaveAHandler) {
-    for (const ConsoleCommand command : kLaterCommands) {
-        EXPECT_FALSE(console.HasCommandHandler(command));
-        EXPECT_FALSE(console.RunCommand(command)) << "nothing pretends to work";
+TEST_F(ConsoleDialogTest, EveryReceiverCommandHasItsDialogAndEverySourceSendsIt) {
+    for (const ConsoleCommand command : kReceiverCommands) {
+        EXPECT_TRUE(console.HasCommandHandler(command));
         for (const QAction* action : console.commandActions(command)) {
-            EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+            EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
         }
         if (const ImageButton* button = console.commandButton(command)) {
-            EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
+            EXPECT_TRUE(button->isEnabled()) << button->text().toStdString();
         }
     }
     int runs = 0;
@@ -160,7 +164,7 @@ TEST_F(ConsoleDialogTest, ContentConfigurationHasItsDialog) {
 
 TEST_F(ConsoleDialogTest, WhileDetectingRefusedCommandsDoNothingAndSayNothing) {
     std::map<ConsoleCommand, int> runs;
-    for (const ConsoleCommand command : kLaterCommands) {
+    for (const ConsoleCommand command : kReceiverCommands) {
         console.SetCommandHandler(command, [&runs, command] { ++runs[command]; });
     }
     SetDevices({{1, kPortA}, {2, kPortB}});

@@ -12,4 +12,14 @@ PromptAnswer ScriptedPrompts::Answer(const Prompt& prompt) {
     return FirstButtonAnswer(prompt.buttons);
 }
 
+std::optional<std::filesystem::path> ScriptedPrompts::AskFileName(const FileRequest& request) {
+    fileRequests_.push_back(request);
+    if (fileNames_.empty()) {
+        return std::nullopt;
+    }
+    auto name = std::move(fileNames_.front());
+    fileNames_.pop_front();
+    return name;
+}
+
 }  // namespace q58::test

@@ -33,6 +33,7 @@ struct ReceiverFaults {
     bool ignorePidUpload = false;
     // Applied, but reported wrongly.
     std::optional<std::uint8_t> reportedNetCode{};
+    std::optional<Ipv4Address> reportedGateway{};
     bool flipIgmpReport = false;
     int symbolRateOffset = 0;  // ksym/s
     int frequencyOffset = 0;   // 100 kHz units

@@ -227,6 +227,9 @@ ReceiverState SimulatedReceiver::ReportedState() const {
     if (faults_.reportedNetCode) {
         report.network.code = *faults_.reportedNetCode;
     }
+    if (faults_.reportedGateway) {
+        report.network.defaultGateway = *faults_.reportedGateway;
+    }
     if (faults_.flipIgmpReport) {
         report.network.options ^= kNetIgmpFilter;
     }
