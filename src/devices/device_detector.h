@@ -23,7 +23,7 @@ class DetectorDialogs {
 public:
     virtual ~DetectorDialogs() = default;
     // "Change Device IP Address": returns true once OK has recorded an address through
-    // detector.CheckAddress, false when the user closed the dialog without one.
+    // detector.AcceptAddress, false when the user closed the dialog without one.
     virtual bool AskNewAddress(DeviceDetector& detector, const MacAddress& mac,
                                const Ipv4Address& oldAddress) = 0;
     // "Enter Device Manually": returns true once OK has recorded a pending device through
@@ -56,6 +56,8 @@ public:
     HostAddressList GetHostAddresses() const { return hosts_; }
 
     bool CheckAddress(const Ipv4Address& address, bool testInUse, bool testNetwork);
+    // The address rule with its warning box; records the address when it passes.
+    bool AcceptAddress(const Ipv4Address& address, const MacAddress& mac);
     bool AcceptNewDevice(const Ipv4Address& address, const MacAddress& mac, std::uint16_t port);
     void AddDeviceManually();
     void ChangeDeviceAddress(const MacAddress& mac, const Ipv4Address& oldAddress,

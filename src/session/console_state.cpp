@@ -1,7 +1,8 @@
 #include "session/console_state.h"
 
 #include <algorithm>
-#include <span>
+
+#include "devices/address_rule.h"
 
 namespace q58 {
 
@@ -55,19 +56,8 @@ void ConsoleState::BindStatusPort(std::uint16_t port) {
 }
 
 bool ConsoleState::IsAddressAvailable(const Ipv4Address& address) const {
-    const auto entries = devices.valid();
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (i != selectedIndex && entries[i].ipAddress == address) {
-            return false;
-        }
-    }
-    const auto own = std::span(hostAddresses.addresses)
-                         .first(std::min<std::size_t>(hostAddresses.count, kMaxHostAddresses));
-    if (std::find(own.begin(), own.end(), address) != own.end()) {
-        return false;
-    }
-    // Without host addresses no network holds it.
-    return IsOnHostNetwork(address, hostAddresses);
+    return FindAddressProblem(address, devices, hostAddresses, selectedIndex) ==
+           AddressProblem::kNone;
 }
 
 }  // namespace q58
