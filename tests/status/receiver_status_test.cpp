@@ -38,8 +38,9 @@ TEST(ReceiverStatusTest, NewRecordIsNotCurrent) {
 }
 
 TEST(ReceiverStatusTest, CurrentForJustUnderFourSeconds) {
-    // The second start lets the tick wrap while the record is current.
-    for (const std::uint32_t start : {100000u, 0xFFFFE000u}) {
+    // The later starts let the tick wrap while the record is current; the last one passes zero
+    // inside the first four seconds.
+    for (const std::uint32_t start : {100000u, 0xFFFFE000u, 0xFFFFFF00u}) {
         SCOPED_TRACE(start);
         ScopedFakeClock clock(start);
         ReceiverStatus status;
