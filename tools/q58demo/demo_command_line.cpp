@@ -17,8 +17,10 @@ constexpr std::uint32_t kMaxPeriodMs = 10000;
 ParsedDemoCommandLine ParseDemoCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Q58 Management Console demo: starts simulated receivers on loopback addresses\n"
-        "127.0.0.61 and up, writes a device list naming them, and runs the console on it."));
+        "Q58 Management Console demo: starts simulated receivers, writes a device list naming\n"
+        "them, and runs the console on it. As root the receivers get hosts of their own\n"
+        "(10.58.1.10 and up), otherwise they sit on loopback (127.0.0.61 and up), where the\n"
+        "address rules refuse them."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help."));
     const QCommandLineOption dataDir(
@@ -39,7 +41,12 @@ ParsedDemoCommandLine ParseDemoCommandLine(const QStringList& arguments) {
                        "About box, the menus and the tray images to PNG files in <dir>, "
                        "offscreen, against simulated receivers on loopback; then end."),
         QStringLiteral("dir"));
-    parser.addOptions({help, dataDir, receivers, period, screenshots});
+    const QCommandLineOption loopback(
+        QStringLiteral("loopback"),
+        QStringLiteral("Keep the receivers on loopback even as root (as root they otherwise get "
+                       "hosts of their own: network namespaces on a bridge, with the console on "
+                       "10.58.1.1)."));
+    parser.addOptions({help, dataDir, receivers, period, screenshots, loopback});
 
     ParsedDemoCommandLine result;
     if (!parser.parse(arguments)) {
@@ -59,6 +66,7 @@ ParsedDemoCommandLine ParseDemoCommandLine(const QStringList& arguments) {
     DemoCommandLine options;
     options.dataDir = parser.value(dataDir);
     options.screenshotDir = parser.value(screenshots);
+    options.loopback = parser.isSet(loopback);
     struct NumberOption {
         const QCommandLineOption& option;
         std::uint32_t low;

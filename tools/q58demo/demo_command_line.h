@@ -15,6 +15,7 @@ struct DemoCommandLine {
     std::uint32_t receivers = 3;
     std::uint32_t periodMs = 200;
     QString screenshotDir;  // non-empty: render and end
+    bool loopback = false;  // on loopback even where the namespace bed could be made
 };
 
 struct ParsedDemoCommandLine {

@@ -9,6 +9,7 @@
 #include "app/data_directory.h"
 #include "console/console_app.h"
 #include "platform/message_box_responder.h"
+#include "q58demo/demo_bed.h"
 #include "q58demo/demo_command_line.h"
 #include "q58demo/demo_receivers.h"
 #include "q58demo/demo_setup.h"
@@ -59,22 +60,39 @@ int main(int argc, char** argv) {
     }
 
     const q58::MessageBoxPrompts prompts;
-    // The receivers run in a thread of their own, for as long as the console runs.
+    // As root the receivers get hosts of their own and the console's thread joins them; else
+    // they run on loopback. Either way in a thread of their own, for as long as the console runs.
+    const bool onBed = !options.loopback && q58::DemoBed::UnavailableReason().empty();
+    std::optional<q58::DemoBed> demoBed;
     std::optional<q58::DemoReceivers> demoReceivers;
     q58::ConsoleRunHooks hooks;
     hooks.beforeConsole = [&] {
-        const auto states = q58::DemoReceivers::DemoStates(options.receivers);
-        if (!demoReceivers.emplace().Start(states, options.periodMs)) {
-            std::fprintf(stderr,
-                         "q58-demo: the simulated receivers could not start on 127.0.0.61 and up "
-                         "(is another simulator running there?)\n");
-            return false;
+        std::vector<q58::sim::ReceiverState> states;
+        if (onBed) {
+            std::string error;
+            if (!demoBed.emplace().Start(options.receivers, options.periodMs, error)) {
+                std::fprintf(stderr,
+                             "q58-demo: the receivers' hosts could not be made (--loopback runs "
+                             "them on loopback): %s\n",
+                             error.c_str());
+                return false;
+            }
+            states = demoBed->states();
+        } else {
+            states = q58::DemoReceivers::DemoStates(options.receivers);
+            if (!demoReceivers.emplace().Start(states, options.periodMs)) {
+                std::fprintf(stderr,
+                             "q58-demo: the simulated receivers could not start on 127.0.0.61 "
+                             "and up (is another simulator running there?)\n");
+                return false;
+            }
         }
         if (!q58::PrepareDemoDeviceList(".", states)) {
             std::fprintf(stderr, "q58-demo: cannot write the demo's DeviceList.cfg\n");
             return false;
         }
-        std::fprintf(stderr, "q58-demo: %zu simulated receivers, files in %s\n", states.size(),
+        std::fprintf(stderr, "q58-demo: %zu simulated receivers %s, files in %s\n", states.size(),
+                     onBed ? "on hosts of their own (10.58.1.10 and up)" : "on loopback",
                      std::filesystem::current_path().c_str());
         return true;
     };
