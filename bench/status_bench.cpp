@@ -22,8 +22,8 @@ StatusDatagram CountingDatagram() {
     for (std::size_t i = 0; i < datagram.size(); ++i) {
         datagram[i] = static_cast<std::uint8_t>(i * 7);
     }
-    datagram[54] = kRfReportValid;
-    datagram[70] = 1;
+    datagram[kRfReportOffset] = kRfReportValid;
+    datagram[kUncorrectableOffset] = 1;
     return datagram;
 }
 

@@ -6,12 +6,12 @@
 namespace q58 {
 namespace {
 
-constexpr std::uint32_t kMaxDemoReceivers = 16;
-constexpr std::uint32_t kMinDemoPeriodMs = 10;
-constexpr std::uint32_t kMaxDemoPeriodMs = 10000;
 constexpr std::uint32_t kMaxQuitAfterSeconds = 24 * 3600;
 
-std::optional<std::uint32_t> NumberIn(const QString& text, std::uint32_t low, std::uint32_t high) {
+}  // namespace
+
+std::optional<std::uint32_t> ParseNumberIn(const QString& text, std::uint32_t low,
+                                           std::uint32_t high) {
     bool ok = false;
     const qulonglong value = text.toULongLong(&ok);
     if (!ok || value < low || value > high) {
@@ -19,8 +19,6 @@ std::optional<std::uint32_t> NumberIn(const QString& text, std::uint32_t low, st
     }
     return static_cast<std::uint32_t>(value);
 }
-
-}  // namespace
 
 ParsedConsoleCommandLine ParseConsoleCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;
@@ -34,24 +32,6 @@ ParsedConsoleCommandLine ParseConsoleCommandLine(const QStringList& arguments) {
         QStringLiteral("data-dir"),
         QStringLiteral("Keep the files in <dir> (created if missing) instead of the working "
                        "directory."),
-        QStringLiteral("dir"));
-    const QCommandLineOption demo(
-        QStringLiteral("demo"),
-        QStringLiteral("Start simulated receivers on loopback addresses 127.0.0.61.. and a device "
-                       "list naming them, in $XDG_DATA_HOME/q58-console/demo (or --data-dir)."));
-    const QCommandLineOption demoReceivers(QStringLiteral("demo-receivers"),
-                                           QStringLiteral("Number of demo receivers (1 to 16, "
-                                                          "default 3)."),
-                                           QStringLiteral("n"));
-    const QCommandLineOption demoPeriod(QStringLiteral("demo-period"),
-                                        QStringLiteral("Status period of the demo receivers in "
-                                                       "ms (default 200)."),
-                                        QStringLiteral("ms"));
-    const QCommandLineOption screenshots(
-        QStringLiteral("render-screenshots"),
-        QStringLiteral("Render the console, the status panel with its statistics page, the "
-                       "About box, the menus and the tray images to PNG files in <dir>, "
-                       "offscreen, against simulated receivers on loopback; then end."),
         QStringLiteral("dir"));
     QCommandLineOption icon(QStringLiteral("write-icon"),
                             QStringLiteral("Write the application icon as a PNG file and end."),
@@ -73,8 +53,7 @@ ParsedConsoleCommandLine ParseConsoleCommandLine(const QStringList& arguments) {
          {&icon, &iconSize, &reportUsage, &openStatistics, &quitAfter}) {
         internal->setFlags(QCommandLineOption::HiddenFromHelp);
     }
-    parser.addOptions({help, dataDir, demo, demoReceivers, demoPeriod, screenshots, icon, iconSize,
-                       reportUsage, openStatistics, quitAfter});
+    parser.addOptions({help, dataDir, icon, iconSize, reportUsage, openStatistics, quitAfter});
 
     ParsedConsoleCommandLine result;
     if (!parser.parse(arguments)) {
@@ -94,8 +73,6 @@ ParsedConsoleCommandLine ParseConsoleCommandLine(const QStringList& arguments) {
 
     ConsoleCommandLine options;
     options.dataDir = parser.value(dataDir);
-    options.demo = parser.isSet(demo);
-    options.screenshotDir = parser.value(screenshots);
     options.iconFile = parser.value(icon);
     options.reportUsage = parser.isSet(reportUsage);
     options.openStatistics = parser.isSet(openStatistics);
@@ -107,8 +84,6 @@ ParsedConsoleCommandLine ParseConsoleCommandLine(const QStringList& arguments) {
     };
     std::uint32_t iconPixels = static_cast<std::uint32_t>(options.iconSize);
     const NumberOption numbers[] = {
-        {demoReceivers, 1, kMaxDemoReceivers, options.demoReceivers},
-        {demoPeriod, kMinDemoPeriodMs, kMaxDemoPeriodMs, options.demoPeriodMs},
         {iconSize, 16, 1024, iconPixels},
         {quitAfter, 1, kMaxQuitAfterSeconds, options.quitAfterSeconds},
     };
@@ -116,7 +91,7 @@ ParsedConsoleCommandLine ParseConsoleCommandLine(const QStringList& arguments) {
         if (!parser.isSet(number.option)) {
             continue;
         }
-        const auto value = NumberIn(parser.value(number.option), number.low, number.high);
+        const auto value = ParseNumberIn(parser.value(number.option), number.low, number.high);
         if (!value) {
             result.error = "--" + number.option.names().first().toStdString() +
                            " takes a number from " + std::to_string(number.low) + " to " +
@@ -132,8 +107,7 @@ ParsedConsoleCommandLine ParseConsoleCommandLine(const QStringList& arguments) {
 
 bool WantsOffscreen(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--render-screenshots", 20) == 0 ||
-            std::strncmp(argv[i], "--write-icon", 12) == 0) {
+        if (std::strncmp(argv[i], "--write-icon", 12) == 0) {
             return true;
         }
     }

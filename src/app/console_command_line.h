@@ -1,7 +1,7 @@
 #pragma once
 
-// The console's command line on Linux: where it keeps its files, the demo with simulated
-// receivers, the offscreen screenshots, and the measuring switches of tools/measure-console.sh.
+// The console's command line on Linux: where it keeps its files, its icon, and the measuring
+// switches of tools/measure-console.sh.
 
 #include <QStringList>
 #include <cstdint>
@@ -11,12 +11,8 @@
 namespace q58 {
 
 struct ConsoleCommandLine {
-    QString dataDir;  // empty: the working directory
-    bool demo = false;
-    std::uint32_t demoReceivers = 3;
-    std::uint32_t demoPeriodMs = 200;
-    QString screenshotDir;  // non-empty: render and end
-    QString iconFile;       // non-empty: write the application icon and end
+    QString dataDir;   // empty: the working directory
+    QString iconFile;  // non-empty: write the application icon and end
     int iconSize = 256;
     bool reportUsage = false;
     bool openStatistics = false;
@@ -32,6 +28,10 @@ struct ParsedConsoleCommandLine {
 
 // `arguments` as QCoreApplication::arguments() gives them, program name first.
 ParsedConsoleCommandLine ParseConsoleCommandLine(const QStringList& arguments);
+
+// A whole number from low to high, as an option's value gives it.
+std::optional<std::uint32_t> ParseNumberIn(const QString& text, std::uint32_t low,
+                                           std::uint32_t high);
 
 // Whether the raw arguments ask for offscreen rendering, which must be known before the
 // QApplication exists.

@@ -9,9 +9,7 @@
 
 #include "controls/ipv4_address_edit.h"
 #include "controls/modal_dialog.h"
-#include "devices/device_messages.h"
 #include "devices/network_info_box.h"
-#include "platform/prompts.h"
 
 namespace q58 {
 
@@ -54,15 +52,8 @@ ChangeAddressDialog::ChangeAddressDialog(DeviceDetector& detector, const MacAddr
 
 bool ChangeAddressDialog::Confirm() {
     const Ipv4Address address = newAddress_->address().value_or(Ipv4Address{});
-    std::string problem;
     // The in-use test includes this receiver itself: its own old address is refused too.
-    if (!detector_.CheckAddress(address, true, false)) {
-        problem = AddressInUseText(mac_, address);
-    } else if (!detector_.CheckAddress(address, false, true)) {
-        problem = AddressOffNetworkText(mac_, address);
-    }
-    if (!problem.empty()) {
-        PromptsOver(this).ShowWarning(problem);
+    if (!detector_.AcceptAddress(address, mac_, this)) {
         return false;
     }
     accept();

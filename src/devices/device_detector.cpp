@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "devices/address_change.h"
+#include "devices/address_rule.h"
 #include "devices/device_messages.h"
 #include "devices/host_network_utils.h"
 #include "devices/update_port_history.h"
@@ -13,10 +14,6 @@ namespace q58 {
 namespace {
 
 constexpr std::uint32_t kDetectorWaitMs = 2000;
-
-void ShowAddressWarning(const std::string& text) {
-    ShowPrompt({text, "Warning", PromptIcon::Warning, PromptButtons::Ok});
-}
 
 std::string BusyPortsQuestion(const std::vector<std::uint16_t>& busyPorts) {
     std::string text = "The following status ports are being used by another application:\n\n";
@@ -91,7 +88,7 @@ void DeviceDetector::CheckNetworks() {
     for (std::size_t i = 0; i < devices_.count; ++i) {
         const DeviceEntry entry = devices_.entries[i];
         if (!IsOnHostNetwork(entry.ipAddress, hosts_)) {
-            ShowAddressWarning(AddressOffNetworkText(entry.macAddress, entry.ipAddress));
+            ShowAddressWarning(AddressProblem::kOffNetwork, entry.macAddress, entry.ipAddress);
             ChangeDeviceAddress(entry.macAddress, entry.ipAddress, i);
         }
     }
@@ -104,7 +101,7 @@ void DeviceDetector::CheckDuplicates() {
         for (std::size_t k = 0; k < devices_.count; ++k) {
             const DeviceEntry& later = devices_.entries[k];
             if (j != k && later.ipAddress == devices_.entries[j].ipAddress) {
-                ShowAddressWarning(AddressInUseText(later.macAddress, later.ipAddress));
+                ShowAddressWarning(AddressProblem::kInUse, later.macAddress, later.ipAddress);
                 ChangeDeviceAddress(later.macAddress, later.ipAddress, k);
             }
         }
@@ -142,6 +139,15 @@ bool DeviceDetector::CheckAddress(const Ipv4Address& address, bool testInUse, bo
         return false;
     }
     if (testNetwork && !IsOnHostNetwork(address, hosts_)) {
+        return false;
+    }
+    pendingAddress_ = address;
+    return true;
+}
+
+bool DeviceDetector::AcceptAddress(const Ipv4Address& address, const MacAddress& mac,
+                                   QObject* owner) {
+    if (!ConfirmAddressUsable(address, mac, devices_, hosts_, owner)) {
         return false;
     }
     pendingAddress_ = address;

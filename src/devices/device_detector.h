@@ -14,6 +14,8 @@
 #include "devices/port_history.h"
 #include "status/status_socket.h"
 
+class QObject;
+
 namespace q58 {
 
 class DeviceDetector;
@@ -23,7 +25,7 @@ class DetectorDialogs {
 public:
     virtual ~DetectorDialogs() = default;
     // "Change Device IP Address": returns true once OK has recorded an address through
-    // detector.CheckAddress, false when the user closed the dialog without one.
+    // detector.AcceptAddress, false when the user closed the dialog without one.
     virtual bool AskNewAddress(DeviceDetector& detector, const MacAddress& mac,
                                const Ipv4Address& oldAddress) = 0;
     // "Enter Device Manually": returns true once OK has recorded a pending device through
@@ -56,6 +58,9 @@ public:
     HostAddressList GetHostAddresses() const { return hosts_; }
 
     bool CheckAddress(const Ipv4Address& address, bool testInUse, bool testNetwork);
+    // The address rule with its warning box; records the address when it passes.
+    // The address rule with its warning, shown over owner when one is given.
+    bool AcceptAddress(const Ipv4Address& address, const MacAddress& mac, QObject* owner = nullptr);
     bool AcceptNewDevice(const Ipv4Address& address, const MacAddress& mac, std::uint16_t port);
     void AddDeviceManually();
     void ChangeDeviceAddress(const MacAddress& mac, const Ipv4Address& oldAddress,

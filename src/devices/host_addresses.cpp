@@ -59,10 +59,15 @@ bool IsOnHostNetwork(const Ipv4Address& address, const HostAddressList& hosts) {
 }
 
 bool IsAddressInUse(const Ipv4Address& address, const DeviceList& devices,
-                    const HostAddressList& hosts) {
+                    const HostAddressList& hosts, std::optional<std::size_t> ownEntry) {
+    const auto listed = devices.valid();
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        if (i != ownEntry && listed[i].ipAddress == address) {
+            return true;
+        }
+    }
     const auto own = std::span(hosts.addresses).first(PairCount(hosts));
-    return devices.IsAddressListed(address) ||
-           std::find(own.begin(), own.end(), address) != own.end();
+    return std::find(own.begin(), own.end(), address) != own.end();
 }
 
 Ipv4Address PresetNetworkAddress(const HostAddressList& hosts) {

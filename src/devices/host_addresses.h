@@ -32,9 +32,11 @@ std::optional<std::uint32_t> FindInterfaceIndexInTable(std::span<const AddressTa
                                                        const Ipv4Address& address);
 
 bool IsOnHostNetwork(const Ipv4Address& address, const HostAddressList& hosts);
-// Listed as a receiver (valid entries only) or one of the host's own addresses.
+// Listed as a receiver (valid entries only, `ownEntry` left out) or one of the host's own
+// addresses.
 bool IsAddressInUse(const Ipv4Address& address, const DeviceList& devices,
-                    const HostAddressList& hosts);
+                    const HostAddressList& hosts,
+                    std::optional<std::size_t> ownEntry = std::nullopt);
 // Pair 0's network address, preset into the address dialogs; all zero without pairs.
 Ipv4Address PresetNetworkAddress(const HostAddressList& hosts);
 // Four lines per pair: "Adaptor #%d", " IP Address: ...", " Subnet Mask: ...", " ".

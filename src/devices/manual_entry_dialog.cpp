@@ -12,7 +12,6 @@
 #include "controls/stay_on_top.h"
 #include "devices/device_detector.h"
 #include "devices/device_list.h"
-#include "devices/device_messages.h"
 #include "devices/network_info_box.h"
 #include "platform/prompts.h"
 
@@ -20,14 +19,7 @@ namespace q58 {
 
 bool DetectorManualEntryTarget::AcceptManualDevice(const Ipv4Address& address,
                                                    const MacAddress& mac, std::uint16_t port) {
-    std::string problem;
-    if (!detector_.CheckAddress(address, true, false)) {
-        problem = AddressInUseText(mac, address);
-    } else if (!detector_.CheckAddress(address, false, true)) {
-        problem = AddressOffNetworkText(mac, address);
-    }
-    if (!problem.empty()) {
-        PromptsOver(owner_).ShowWarning(problem);
+    if (!detector_.AcceptAddress(address, mac, owner_)) {
         return false;
     }
     return detector_.AcceptNewDevice(address, mac, port);

@@ -1,7 +1,8 @@
 #include "session/console_state.h"
 
 #include <algorithm>
-#include <span>
+
+#include "devices/address_rule.h"
 
 namespace q58 {
 
@@ -65,16 +66,8 @@ bool ConsoleState::IsAddressOfAnotherReceiver(const Ipv4Address& address) const 
 }
 
 bool ConsoleState::IsAddressAvailable(const Ipv4Address& address) const {
-    if (IsAddressOfAnotherReceiver(address)) {
-        return false;
-    }
-    const auto own = std::span(hostAddresses.addresses)
-                         .first(std::min<std::size_t>(hostAddresses.count, kMaxHostAddresses));
-    if (std::find(own.begin(), own.end(), address) != own.end()) {
-        return false;
-    }
-    // Without host addresses no network holds it.
-    return IsOnHostNetwork(address, hostAddresses);
+    return FindAddressProblem(address, devices, hostAddresses, selectedIndex) ==
+           AddressProblem::kNone;
 }
 
 }  // namespace q58

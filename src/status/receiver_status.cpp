@@ -33,8 +33,9 @@ bool ReceiverStatus::StoreStatus(std::span<const std::uint8_t, kStatusPacketSize
     }
     packet_ = StatusPacket::FromDatagram(datagram);
     receivedAt_ = Tick();
-    if (datagram[54] == kRfReportValid) {
-        uncorrectableTotal_ += datagram[70];
+    // Read from the datagram as received: the report flag is the word's first wire byte.
+    if (datagram[kRfReportOffset] == kRfReportValid) {
+        uncorrectableTotal_ += datagram[kUncorrectableOffset];
     }
     newStatus_ = true;
     return true;

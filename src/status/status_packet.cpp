@@ -9,27 +9,6 @@
 namespace q58 {
 namespace {
 
-constexpr std::size_t kDspFirmwareOffset = 32;
-constexpr std::size_t kStatusDestIpOffset = 34;
-constexpr std::size_t kSubnetMaskOffset = 38;
-constexpr std::size_t kDefaultGatewayOffset = 42;
-constexpr std::size_t kDestUdpPortOffset = 46;
-constexpr std::size_t kReceiverMacOffset = 48;
-constexpr std::size_t kRfReportOffset = 54;
-constexpr std::size_t kUcFirmwareOffset = 56;
-constexpr std::size_t kSymbolRateOffset = 58;
-constexpr std::size_t kFrequencyOffset = 60;
-constexpr std::size_t kBerMantissaOffset = 66;
-constexpr std::size_t kReservedBytesOffset = 72;
-constexpr std::size_t kCountersOffset = 82;
-constexpr std::size_t kPidSlotsOffset = 100;
-constexpr std::size_t kDvbMacOffset = 132;
-
-// The 16-bit fields the receiver sends big-endian; nothing else is converted.
-constexpr std::array<std::size_t, 6> kSingleWordOffsets = {kDspFirmwareOffset, kDestUdpPortOffset,
-                                                           kRfReportOffset,    kUcFirmwareOffset,
-                                                           kSymbolRateOffset,  kFrequencyOffset};
-
 template <std::size_t N>
 std::array<std::uint8_t, N> CopyBytes(std::span<const std::uint8_t> bytes, std::size_t offset) {
     std::array<std::uint8_t, N> out{};
@@ -37,25 +16,11 @@ std::array<std::uint8_t, N> CopyBytes(std::span<const std::uint8_t> bytes, std::
     return out;
 }
 
-void BigToLittle16(std::span<std::uint8_t> bytes, std::size_t offset) {
-    PutLe16(bytes, offset, GetBe16(bytes, offset));
-}
-
 }  // namespace
 
 StatusPacket StatusPacket::FromDatagram(std::span<const std::uint8_t, kStatusPacketSize> datagram) {
     StatusPacket packet;
-    std::copy(datagram.begin(), datagram.end(), packet.bytes_.begin());
-    std::span<std::uint8_t> bytes(packet.bytes_);
-    for (const std::size_t offset : kSingleWordOffsets) {
-        BigToLittle16(bytes, offset);
-    }
-    for (std::size_t i = 0; i < kPacketCounterCount; ++i) {
-        BigToLittle16(bytes, kCountersOffset + 2 * i);
-    }
-    for (std::size_t i = 0; i < kPidSlotCount; ++i) {
-        BigToLittle16(bytes, kPidSlotsOffset + 2 * i);
-    }
+    WriteStatusFields(packet.bytes_, ReadStatusFields(datagram, ByteOrder::Big), ByteOrder::Little);
     return packet;
 }
 
@@ -83,6 +48,10 @@ MacAddress StatusPacket::receiverMac() const {
     return CopyBytes<6>(bytes_, kReceiverMacOffset);
 }
 
+std::uint8_t StatusPacket::rfReportHigh() const {
+    return static_cast<std::uint8_t>(GetLe16(bytes_, kRfReportOffset) >> 8);
+}
+
 std::uint16_t StatusPacket::ucFirmware() const {
     return GetLe16(bytes_, kUcFirmwareOffset);
 }
@@ -96,7 +65,6 @@ std::uint16_t StatusPacket::frequency() const {
 }
 
 std::uint32_t StatusPacket::berMantissa() const {
-    // Three bytes, still in the order received: the receiver's 24-bit number is not converted.
     return (static_cast<std::uint32_t>(bytes_[kBerMantissaOffset]) << 16) |
            (static_cast<std::uint32_t>(bytes_[kBerMantissaOffset + 1]) << 8) |
            bytes_[kBerMantissaOffset + 2];

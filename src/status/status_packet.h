@@ -9,16 +9,13 @@
 #include <string>
 
 #include "platform/address_text.h"
+#include "status/status_layout.h"
 
 namespace q58 {
 
-inline constexpr std::size_t kStatusPacketSize = 138;
-inline constexpr std::size_t kPidSlotCount = 16;
 inline constexpr std::uint16_t kEmptyPid = 0x1FFF;
 
-using StatusDatagram = std::array<std::uint8_t, kStatusPacketSize>;
-
-// The eight per-datagram packet counters at offsets 82..97, in wire order.
+// The eight per-datagram packet counters, in wire order.
 enum class PacketCounter : std::size_t {
     EthTxPackets,
     EthDropped,
@@ -29,7 +26,6 @@ enum class PacketCounter : std::size_t {
     DvbFelLoss,
     DvbBadSync,
 };
-inline constexpr std::size_t kPacketCounterCount = 8;
 
 // Bits of lnbFlags, lockFlags and netFlags.
 inline constexpr std::uint8_t kLnbPowerOn = 0x01;
@@ -39,7 +35,7 @@ inline constexpr std::uint8_t kLockSignal = 0x01;
 inline constexpr std::uint8_t kLockLocked = 0x02;
 inline constexpr std::uint8_t kLockLnbFault = 0x04;
 inline constexpr std::uint8_t kNetIgmpFilter = 0x04;
-// The value of byte 54 that marks the RF fields as a valid report.
+// The value of the report word's first wire byte that marks the RF fields as a valid report.
 inline constexpr std::uint8_t kRfReportValid = 0x04;
 
 // A stored status datagram. The 16-bit big-endian fields are kept converted to host order
@@ -59,22 +55,22 @@ public:
     Ipv4Address defaultGateway() const;
     std::uint16_t destUdpPort() const;
     MacAddress receiverMac() const;
-    // The high byte of the converted word: the datagram's byte 54, stored at 55 after the swap.
-    std::uint8_t rfReportHigh() const { return bytes_[55]; }
+    // The high byte of the converted report word: its first byte on the wire.
+    std::uint8_t rfReportHigh() const;
     std::uint16_t ucFirmware() const;
     std::uint16_t symbolRate() const;  // ksym/s
     std::uint16_t frequency() const;   // 100 kHz units
-    std::uint8_t lnbFlags() const { return bytes_[62]; }
-    std::uint8_t codeRate() const { return bytes_[63]; }
-    std::uint8_t signalLevel() const { return bytes_[64]; }
-    std::uint8_t lockFlags() const { return bytes_[65]; }
+    std::uint8_t lnbFlags() const { return bytes_[kLnbFlagsOffset]; }
+    std::uint8_t codeRate() const { return bytes_[kCodeRateOffset]; }
+    std::uint8_t signalLevel() const { return bytes_[kSignalLevelOffset]; }
+    std::uint8_t lockFlags() const { return bytes_[kLockFlagsOffset]; }
     std::uint32_t berMantissa() const;
-    std::uint8_t berExponent() const { return bytes_[69]; }
-    std::uint8_t uncorrectable() const { return bytes_[70]; }
+    std::uint8_t berExponent() const { return bytes_[kBerExponentOffset]; }
+    std::uint8_t uncorrectable() const { return bytes_[kUncorrectableOffset]; }
     std::array<std::uint8_t, 8> reservedBytes() const;
     std::uint16_t counter(PacketCounter which) const;
-    std::uint8_t netFlags() const { return bytes_[98]; }
-    std::uint8_t netCode() const { return bytes_[99]; }
+    std::uint8_t netFlags() const { return bytes_[kNetFlagsOffset]; }
+    std::uint8_t netCode() const { return bytes_[kNetCodeOffset]; }
     std::uint16_t pidSlot(std::size_t index) const;
     MacAddress dvbMac() const;
 
@@ -85,7 +81,7 @@ private:
     std::array<std::uint8_t, kStatusPacketSize> bytes_{};
 };
 
-// Bytes 48..53 of a raw datagram, where auto-detection takes a receiver's identity from.
+// The receiver MAC of a raw datagram, where auto-detection takes a receiver's identity from.
 MacAddress ReceiverMacOf(std::span<const std::uint8_t, kStatusPacketSize> datagram);
 
 // A PID slot whose bits 0..12 are all ones is empty; bits 13..15 do not matter here.

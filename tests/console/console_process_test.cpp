@@ -10,12 +10,12 @@
 #include <cstdlib>
 #include <thread>
 
-#include "app/demo_receivers.h"
 #include "console/console_app.h"
 #include "console/console_dialog.h"
 #include "console_fixture.h"
 #include "devices/device_list.h"
 #include "platform/instance_lock.h"
+#include "q58demo/demo_receivers.h"
 #include "support/temp_dir.h"
 
 namespace q58 {

@@ -8,10 +8,10 @@
 #include <fstream>
 #include <memory>
 
-#include "app/demo_receivers.h"
 #include "console/console_dialog.h"
 #include "console_fixture.h"
 #include "platform/atomic_file.h"
+#include "q58demo/demo_receivers.h"
 #include "q58sim/simulated_receiver.h"
 #include "status/status_panel.h"
 #include "support/event_pump.h"

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "support/receiver_thread.h"
-#include "support/recorded_progress.h"
+#include "support/recording_progress.h"
 
 namespace q58 {
 namespace {
 
 using test::ReceiverThread;
-using test::RecordedProgress;
+using test::RecordingProgress;
 using Events = std::vector<std::string>;
 
 constexpr std::uint16_t kSimStatusPort = 47130;
@@ -74,7 +74,7 @@ protected:
 
     ReceiverThread receiver{sim::ReceiverState{}, kSimStatusPort};
     PidTableChannel channel;
-    RecordedProgress progress;
+    RecordingProgress progress;
 };
 
 TEST_F(PidTableTransferSim, OpeningDownloadAnswersEachChoice) {
@@ -89,14 +89,14 @@ TEST_F(PidTableTransferSim, OpeningDownloadAnswersEachChoice) {
     for (const Case c :
          {Case{PidDownloadChoice::Abort, false}, Case{PidDownloadChoice::Ignore, true}}) {
         receiver.SetFaults([](sim::ReceiverFaults& f) { f.swallowReplies = 4; });
-        progress.events.clear();
+        progress.steps.clear();
         int asked = 0;
         const auto table = OpenPidTable(channel, progress, current, [&] {
             ++asked;
             return c.choice;
         });
         EXPECT_EQ(asked, 1);
-        EXPECT_EQ(progress.events, (Events{"open", "25", "50", "75", "100", "close"}));
+        EXPECT_EQ(progress.steps, (Events{"open", "25", "50", "75", "100", "close"}));
         ASSERT_EQ(table.has_value(), c.gives);
         if (table) {
             // Ignore: a new empty list under the header held before.
@@ -110,12 +110,12 @@ TEST_F(PidTableTransferSim, OpeningDownloadAnswersEachChoice) {
 
     // Retry starts again from 0 and then gets the receiver's table.
     receiver.SetFaults([](sim::ReceiverFaults& f) { f.swallowReplies = 5; });
-    progress.events.clear();
+    progress.steps.clear();
     const auto table =
         OpenPidTable(channel, progress, current, [] { return PidDownloadChoice::Retry; });
     ASSERT_TRUE(table.has_value());
     EXPECT_EQ(table->entries, receiver.state().pidTable.entries);
-    EXPECT_EQ(progress.events, (Events{"open", "25", "50", "75", "100", "0", "25", "50", "close"}));
+    EXPECT_EQ(progress.steps, (Events{"open", "25", "50", "75", "100", "0", "25", "50", "close"}));
 }
 
 TEST_F(PidTableTransferSim, SendUploadsVerifiesAndPassesTheEntriesOn) {
@@ -127,7 +127,7 @@ TEST_F(PidTableTransferSim, SendUploadsVerifiesAndPassesTheEntriesOn) {
     applied.record.pidTable.header = {0x55, 0x66};
 
     EXPECT_EQ(SendPidTable(channel, table, progress, applied), PidSendOutcome::Verified);
-    EXPECT_EQ(progress.events, (Events{"open", "20", "40", "close"}));
+    EXPECT_EQ(progress.steps, (Events{"open", "20", "40", "close"}));
     EXPECT_EQ(table.entries[0].opaque, (std::array<std::uint8_t, 4>{}));
     EXPECT_EQ(table.entries[0].word, 0);
     EXPECT_EQ(receiver.state().pidTable.entries, table.entries);
@@ -161,12 +161,12 @@ TEST_F(PidTableTransferSim, SendFailuresLeaveAppliedSettingsAlone) {
     };
     for (const Case& c : cases) {
         receiver.SetFaults(c.fault);
-        progress.events.clear();
+        progress.steps.clear();
         PidTable table = TableOf({0x2200, 0x2201, 0x2202});
         const PidTable edited = table;
         AppliedSettings applied;
         EXPECT_EQ(SendPidTable(channel, table, progress, applied), c.outcome) << c.name;
-        EXPECT_EQ(progress.events, c.progress) << c.name;
+        EXPECT_EQ(progress.steps, c.progress) << c.name;
         EXPECT_FALSE(applied.pidApplied) << c.name;
         EXPECT_EQ(applied.record, SettingsRecord{}) << c.name;
         EXPECT_EQ(table, edited) << c.name;
@@ -187,7 +187,7 @@ TEST_F(PidTableTransferSim, AnAllOnesEntryDownloadsAsEmpty) {
         state.pidTable.entries[5].pidWord = 0xDFFF;
     });
     ASSERT_TRUE(DownloadPidTable(channel, progress, 0));
-    EXPECT_TRUE(progress.events.empty());
+    EXPECT_TRUE(progress.steps.empty());
     EXPECT_EQ(channel.table.entries[0].pidWord, kPidWordEmpty);
     EXPECT_EQ(channel.table.entries[5].pidWord, kPidWordEmpty);
     EXPECT_EQ(CountUsedEntries(channel.table), 1);

@@ -38,8 +38,9 @@ TEST(ReceiverStatusTest, NewRecordIsNotCurrent) {
 }
 
 TEST(ReceiverStatusTest, CurrentForJustUnderFourSeconds) {
-    // The second start lets the tick wrap while the record is current.
-    for (const std::uint32_t start : {100000u, 0xFFFFE000u}) {
+    // The later starts let the tick wrap while the record is current; the last one passes zero
+    // inside the first four seconds.
+    for (const std::uint32_t start : {100000u, 0xFFFFE000u, 0xFFFFFF00u}) {
         SCOPED_TRACE(start);
         ScopedFakeClock clock(start);
         ReceiverStatus status;
@@ -59,11 +60,10 @@ TEST(ReceiverStatusTest, CurrentForJustUnderFourSeconds) {
 
 TEST(ReceiverStatusTest, StoreKeepsBytesConvertedToHostOrder) {
     ReceiverStatus status;
-    StatusDatagram datagram = TaggedStatus(0);
-    datagram[58] = 0x12;
-    datagram[59] = 0x34;
-    datagram[62] = 0x05;
-    ASSERT_TRUE(status.StoreStatus(datagram));
+    StatusFields fields = ReadStatusFields(TaggedStatus(0), ByteOrder::Big);
+    fields.symbolRate = 0x1234;
+    fields.lnbFlags = 0x05;
+    ASSERT_TRUE(status.StoreStatus(WriteStatusDatagram(fields)));
     EXPECT_EQ(status.packet().symbolRate(), 0x1234);
     EXPECT_EQ(status.packet().lnbFlags(), 0x05);
     EXPECT_EQ(status.packet().receiverMac(), test::kTestReceiverMac);
@@ -81,10 +81,10 @@ TEST(ReceiverStatusTest, UncorrectableTotalCountsValidRfReportsOnly) {
         SCOPED_TRACE(c.rfReport);
         ScopedFakeClock clock(100000);
         ReceiverStatus status;
-        StatusDatagram datagram = TaggedStatus(200);
-        datagram[54] = c.rfReport;
-        datagram[55] = 0x04;  // the low byte does not count
-        ASSERT_TRUE(status.StoreStatus(datagram));
+        StatusFields fields = ReadStatusFields(TaggedStatus(200), ByteOrder::Big);
+        fields.rfReportWord =
+            static_cast<std::uint16_t>(c.rfReport << 8 | 0x04);  // low byte ignored
+        ASSERT_TRUE(status.StoreStatus(WriteStatusDatagram(fields)));
         EXPECT_EQ(status.uncorrectableTotal(), c.expectedTotal);
         EXPECT_EQ(status.receivedAt(), 100000u);
         EXPECT_TRUE(status.IsCurrent());

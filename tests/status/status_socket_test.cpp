@@ -91,12 +91,12 @@ TEST_F(StatusSocketTest, WaitSkipsWrongLengths) {
     ASSERT_TRUE(SendFrom(receiver, TaggedBytes(139, 100)));
     ASSERT_TRUE(SendFrom(receiver, TaggedStatus(7)));
     ASSERT_TRUE(status.socket().WaitDatagram(out, 1000));
-    EXPECT_EQ(out[70], 7);
+    EXPECT_EQ(out[kUncorrectableOffset], 7);
 
     ASSERT_TRUE(SendFrom(receiver, TaggedBytes(137, 100)));
     ASSERT_TRUE(SendFrom(receiver, TaggedBytes(139, 100)));
     EXPECT_FALSE(status.socket().WaitDatagram(out, 300));
-    EXPECT_EQ(out[70], 7);
+    EXPECT_EQ(out[kUncorrectableOffset], 7);
     // The wait stores nothing itself, and the time-out shows no box.
     EXPECT_EQ(status.uncorrectableTotal(), 0u);
     EXPECT_TRUE(prompts.shown().empty());
@@ -114,7 +114,7 @@ TEST_F(StatusSocketTest, OtherSourceAddressesAreIgnored) {
     ASSERT_TRUE(SendFrom(stranger, TaggedStatus(100)));
     ASSERT_TRUE(SendFrom(receiver, TaggedStatus(2)));
     ASSERT_TRUE(status.socket().WaitDatagram(out, 1000));
-    EXPECT_EQ(out[70], 2);
+    EXPECT_EQ(out[kUncorrectableOffset], 2);
 }
 
 struct HoldOffCase {
@@ -176,7 +176,7 @@ TEST_P(SourcePortHoldOffTest, WaitAppliesHoldOff) {
     ASSERT_TRUE(SendFrom(second, TaggedStatus(10)));
     ASSERT_TRUE(SendFrom(first, TaggedStatus(100)));
     ASSERT_TRUE(status.socket().WaitDatagram(out, 1000));
-    EXPECT_EQ(out[70], c.secondAccepted ? 10 : 100);
+    EXPECT_EQ(out[kUncorrectableOffset], c.secondAccepted ? 10 : 100);
     EXPECT_EQ(status.socket().lastSourcePort(),
               c.secondAccepted ? second.localPort() : first.localPort());
 }
@@ -291,7 +291,7 @@ public:
     };
     void ReportStatus(const StatusDatagram& datagram, const std::string& sourceAddress,
                       std::uint16_t boundPort) override {
-        reports.push_back({datagram[70], sourceAddress, boundPort});
+        reports.push_back({datagram[kUncorrectableOffset], sourceAddress, boundPort});
     }
     std::vector<Report> reports;
 };
@@ -353,17 +353,17 @@ TEST_F(DetectorSocketTest, WaitFiltersByAddressOnlyWhenAsked) {
     ASSERT_TRUE(SendFrom(near, TaggedBytes(137, 1)));
     ASSERT_TRUE(SendFrom(far, TaggedStatus(2)));
     ASSERT_TRUE(detector.WaitDatagram("127.0.0.1", false, out, 1000));
-    EXPECT_EQ(out[70], 2);
+    EXPECT_EQ(out[kUncorrectableOffset], 2);
 
     ASSERT_TRUE(SendFrom(far, TaggedStatus(3)));
     ASSERT_TRUE(SendFrom(near, TaggedStatus(4)));
     ASSERT_TRUE(detector.WaitDatagram("127.0.0.1", true, out, 1000));
-    EXPECT_EQ(out[70], 4);
+    EXPECT_EQ(out[kUncorrectableOffset], 4);
 
     // No source-port rule: a second sender right after the first is taken.
     ASSERT_TRUE(SendFrom(far, TaggedStatus(5)));
     ASSERT_TRUE(detector.WaitDatagram("127.0.0.2", true, out, 1000));
-    EXPECT_EQ(out[70], 5);
+    EXPECT_EQ(out[kUncorrectableOffset], 5);
     EXPECT_TRUE(owner.reports.empty());
 }
 

@@ -13,13 +13,11 @@ inline constexpr MacAddress kTestReceiverMac = {0x02, 0x51, 0x58, 0x00, 0x00, 0x
 // A status datagram with a valid RF report, so that every stored one adds `tag` to
 // uncorrectableTotal and the total tells which datagrams reached StoreStatus.
 inline StatusDatagram TaggedStatus(std::uint8_t tag, const MacAddress& mac = kTestReceiverMac) {
-    StatusDatagram datagram{};
-    for (std::size_t i = 0; i < mac.size(); ++i) {
-        datagram[48 + i] = mac[i];
-    }
-    datagram[54] = kRfReportValid;
-    datagram[70] = tag;
-    return datagram;
+    StatusFields fields;
+    fields.receiverMac = mac;
+    fields.SetRfReport(kRfReportValid);
+    fields.uncorrectable = tag;
+    return WriteStatusDatagram(fields);
 }
 
 // Bytes of any length that look like a tagged status datagram where they overlap one.

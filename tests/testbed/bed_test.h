@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "testbed/test_bed.h"
+#include "q58bed/test_bed.h"
 
 namespace q58::test {
+
+// The bed itself is a library the demo shares.
+using namespace q58::bed;
 
 // A test on the multi-host test bed: skipped, with the reason, where the bed cannot be made (not
 // root). The bed is empty until the test brings it up, and always removed afterwards.

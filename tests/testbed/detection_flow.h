@@ -12,10 +12,10 @@
 
 #include "devices/device_detector.h"
 #include "platform/prompts.h"
+#include "q58bed/bed_receivers.h"
 #include "support/event_pump.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
-#include "testbed/bed_receivers.h"
 #include "testbed/bed_test.h"
 #include "testbed/typing_dialogs.h"
 

@@ -9,13 +9,13 @@
 #include "console/network_config_dialog.h"
 #include "controls/ipv4_address_edit.h"
 #include "devices/host_network_utils.h"
+#include "q58bed/bed_receivers.h"
 #include "q58sim/receiver_state.h"
 #include "session/console_operations.h"
 #include "session/console_state.h"
 #include "session/network_configuration.h"
 #include "support/event_pump.h"
 #include "support/scripted_prompts.h"
-#include "testbed/bed_receivers.h"
 #include "testbed/bed_test.h"
 
 #include <QComboBox>

@@ -2,13 +2,13 @@
 
 #include "devices/host_network_utils.h"
 #include "platform/progress_reporter.h"
+#include "q58bed/bed_receivers.h"
 #include "session/console_operations.h"
 #include "session/console_state.h"
 #include "session/settings_files.h"
 #include "support/event_pump.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
-#include "testbed/bed_receivers.h"
 #include "testbed/bed_test.h"
 
 namespace q58::test {

@@ -1,4 +1,4 @@
-#include "testbed/test_bed.h"
+#include "q58bed/test_bed.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -12,9 +12,9 @@
 
 #include "config/command_messages.h"
 #include "devices/host_network_utils.h"
+#include "q58bed/command_runner.h"
 #include "support/udp_peer.h"
 #include "testbed/bed_test.h"
-#include "testbed/command_runner.h"
 
 namespace q58::test {
 namespace {

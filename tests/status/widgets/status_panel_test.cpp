@@ -22,55 +22,66 @@ using Led = StatusPanel::Led;
 
 // A datagram as a receiver sends it, with the fields the panel shows set to recognisable values.
 struct DatagramBuilder {
-    StatusDatagram bytes = test::TaggedStatus(0);
+    StatusFields fields = ReadStatusFields(test::TaggedStatus(0), ByteOrder::Big);
 
     DatagramBuilder() {
-        Put(34, {10, 0, 0, 1});     // status destination
-        Put(38, {255, 255, 0, 0});  // subnet mask
-        Put(42, {10, 0, 0, 254});   // default gateway
-        Put(132, {0x02, 0x51, 0x58, 0xAA, 0xBB, 0xCC});
-        PutBe16(bytes, 58, 27500);  // 27.500 Msps
-        PutBe16(bytes, 60, 12345);  // 1234.5 MHz
-        bytes[63] = 2;              // 3/4
-        bytes[64] = 150;            // strength 50
-        bytes[65] = 0x03;           // signal and lock
-        bytes[62] = 0x01;           // LNB power, vertical, low band
-        for (std::size_t i = 0; i < kPidSlotCount; ++i) {
-            PutBe16(bytes, 100 + 2 * i, kEmptyPid);
-        }
+        fields.statusDestIp = {10, 0, 0, 1};
+        fields.subnetMask = {255, 255, 0, 0};
+        fields.defaultGateway = {10, 0, 0, 254};
+        fields.dvbMac = {0x02, 0x51, 0x58, 0xAA, 0xBB, 0xCC};
+        fields.symbolRate = 27500;  // 27.500 Msps
+        fields.frequency = 12345;   // 1234.5 MHz
+        fields.codeRate = 2;        // 3/4
+        fields.signalLevel = 150;   // strength 50
+        fields.lockFlags = 0x03;    // signal and lock
+        fields.lnbFlags = 0x01;     // LNB power, vertical, low band
+        fields.pidSlots.fill(kEmptyPid);
     }
-    DatagramBuilder& Put(std::size_t offset, std::initializer_list<std::uint8_t> values) {
-        for (const std::uint8_t value : values) {
-            bytes[offset++] = value;
-        }
-        return *this;
-    }
+    StatusDatagram bytes() const { return WriteStatusDatagram(fields); }
+
     DatagramBuilder& Rf(std::uint8_t report) {
-        bytes[54] = report;
+        fields.SetRfReport(report);
         return *this;
     }
     DatagramBuilder& Lnb(std::uint8_t flags) {
-        bytes[62] = flags;
+        fields.lnbFlags = flags;
         return *this;
     }
     DatagramBuilder& Lock(std::uint8_t flags) {
-        bytes[65] = flags;
+        fields.lockFlags = flags;
         return *this;
     }
     DatagramBuilder& Net(std::uint8_t flags) {
-        bytes[98] = flags;
+        fields.netFlags = flags;
         return *this;
     }
     DatagramBuilder& Level(std::uint8_t level) {
-        bytes[64] = level;
+        fields.signalLevel = level;
+        return *this;
+    }
+    DatagramBuilder& Ber(std::uint32_t mantissa, std::uint8_t exponent) {
+        fields.berMantissa = mantissa;
+        fields.berExponent = exponent;
+        return *this;
+    }
+    DatagramBuilder& Uncorrectable(std::uint8_t count) {
+        fields.uncorrectable = count;
+        return *this;
+    }
+    DatagramBuilder& Gateway(const Ipv4Address& gateway) {
+        fields.defaultGateway = gateway;
+        return *this;
+    }
+    DatagramBuilder& Reserved(const std::array<std::uint8_t, kStatusReservedSize>& bytes) {
+        fields.reservedBytes = bytes;
         return *this;
     }
     DatagramBuilder& Slot(std::size_t index, std::uint16_t slot) {
-        PutBe16(bytes, 100 + 2 * index, slot);
+        fields.pidSlots[index] = slot;
         return *this;
     }
     DatagramBuilder& Counter(PacketCounter which, std::uint16_t value) {
-        PutBe16(bytes, 82 + 2 * static_cast<std::size_t>(which), value);
+        fields.counters[static_cast<std::size_t>(which)] = value;
         return *this;
     }
 };
@@ -79,7 +90,7 @@ class StatusPanelTest : public ::testing::Test {
 protected:
     // Stores the datagram and runs one tick, as the socket and the panel's timer would.
     void Tick(const DatagramBuilder& datagram) {
-        ASSERT_TRUE(status.StoreStatus(datagram.bytes));
+        ASSERT_TRUE(status.StoreStatus(datagram.bytes()));
         panel.Refresh();
     }
     // One tick of 200 ms without a datagram.
@@ -108,7 +119,7 @@ TEST_F(StatusPanelTest, StartsGreyWithTheNotReceivingText) {
 }
 
 TEST_F(StatusPanelTest, ShowsEveryFieldOfACurrentStatus) {
-    Tick(DatagramBuilder().Put(66, {0, 0, 0x19, 6}).Put(70, {7}));
+    Tick(DatagramBuilder().Ber(0x19, 6).Uncorrectable(7));
     EXPECT_EQ(panel.fieldText(Field::ReceiverIp), "192.168.1.20");
     EXPECT_EQ(panel.fieldText(Field::DefaultGateway), "10.0.0.254");
     EXPECT_EQ(panel.fieldText(Field::SubnetMask), "255.255.0.0");
@@ -201,12 +212,12 @@ TEST_F(StatusPanelTest, IndicatorsIgnoreTheRfReportButTheLabelsDoNot) {
 }
 
 TEST_F(StatusPanelTest, InvalidRfReportKeepsTheSatelliteFieldsLedsAndBar) {
-    Tick(DatagramBuilder().Rf(0x04).Lock(0x03).Level(150).Put(70, {3}));
+    Tick(DatagramBuilder().Rf(0x04).Lock(0x03).Level(150).Uncorrectable(3));
     const QString symbolRate = panel.fieldText(Field::SymbolRate);
 
     DatagramBuilder later;
-    later.Rf(0x05).Lock(0x00).Level(0xFF).Put(42, {10, 0, 0, 99}).Slot(0, 0x0064);
-    PutBe16(later.bytes, 58, 1000);
+    later.Rf(0x05).Lock(0x00).Level(0xFF).Gateway({10, 0, 0, 99}).Slot(0, 0x0064);
+    later.fields.symbolRate = 1000;
     Tick(later);
 
     EXPECT_EQ(panel.fieldText(Field::DefaultGateway), "10.0.0.99");
@@ -330,7 +341,7 @@ TEST_F(StatusPanelTest, RepaintsOnlyWhenAPaintedInputChanges) {
 }
 
 TEST_F(StatusPanelTest, ResetUncorrectableErrorsZeroesTheTotal) {
-    Tick(DatagramBuilder().Put(70, {40}));
+    Tick(DatagramBuilder().Uncorrectable(40));
     EXPECT_EQ(panel.fieldText(Field::Uncorrectable), "40");
     panel.resetUncorrectableButton()->click();
     EXPECT_EQ(status.uncorrectableTotal(), 0u);
@@ -371,7 +382,7 @@ TEST_F(StatusPanelTest, ClosedPageCountsNothingAndReopensFromZero) {
 TEST_F(StatusPanelTest, LostStatusEmptiesThePageButKeepsItsTotals) {
     panel.ToggleStatisticsPage();
     StatisticsPage* page = panel.statisticsPage();
-    Tick(DatagramBuilder().Counter(PacketCounter::EthTxPackets, 12).Put(72, {1, 2, 3, 4}));
+    Tick(DatagramBuilder().Counter(PacketCounter::EthTxPackets, 12).Reserved({1, 2, 3, 4}));
     ASSERT_EQ(page->totalText(StatisticsPage::Total::EthTxPackets), "12");
 
     LoseStatus();

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace q58::test {
+namespace q58::bed {
 
 struct CommandResult {
     int exitCode = -1;   // -1: did not start, was killed or timed out
@@ -24,4 +24,4 @@ CommandResult RunCommand(const std::vector<std::string>& arguments,
 // "ip -n x link ..." for messages.
 std::string CommandText(const std::vector<std::string>& arguments);
 
-}  // namespace q58::test
+}  // namespace q58::bed

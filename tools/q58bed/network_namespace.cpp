@@ -1,4 +1,4 @@
-#include "testbed/network_namespace.h"
+#include "q58bed/network_namespace.h"
 
 #include <fcntl.h>
 #include <sched.h>
@@ -9,7 +9,7 @@
 #include <fstream>
 #include <system_error>
 
-namespace q58::test {
+namespace q58::bed {
 namespace {
 
 constexpr const char* kNamespaceDirectory = "/run/netns";
@@ -91,4 +91,4 @@ std::string ReadSysctl(const std::string& namespaceName, const std::string& key)
     return value;
 }
 
-}  // namespace q58::test
+}  // namespace q58::bed

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace q58::test {
+namespace q58::bed {
 
 // The calling thread is in the named namespace while this lives, and back where it was after.
 class ScopedNetns {
@@ -35,4 +35,4 @@ bool WriteSysctl(const std::string& namespaceName, const std::string& key,
                  const std::string& value);
 std::string ReadSysctl(const std::string& namespaceName, const std::string& key);
 
-}  // namespace q58::test
+}  // namespace q58::bed

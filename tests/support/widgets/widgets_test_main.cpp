@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-// Every test executable runs inside a Qt application, so socket notifiers, timers and widgets
+// Widget tests run inside a Qt application, so socket notifiers, timers and widgets
 // work; without a display the widgets render offscreen.
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {

@@ -1,4 +1,4 @@
-#include "testbed/command_runner.h"
+#include "q58bed/command_runner.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,7 +12,7 @@
 
 extern char** environ;
 
-namespace q58::test {
+namespace q58::bed {
 namespace {
 
 std::string ResolveProgram(const std::string& name) {
@@ -111,4 +111,4 @@ CommandResult RunCommand(const std::vector<std::string>& arguments,
     return result;
 }
 
-}  // namespace q58::test
+}  // namespace q58::bed

@@ -11,10 +11,10 @@
 #include <memory>
 #include <vector>
 
+#include "q58bed/test_bed.h"
 #include "q58sim/simulated_receiver.h"
-#include "testbed/test_bed.h"
 
-namespace q58::test {
+namespace q58::bed {
 
 class BedReceivers {
 public:
@@ -48,4 +48,4 @@ private:
     std::vector<std::unique_ptr<sim::SimulatedReceiver>> receivers_;
 };
 
-}  // namespace q58::test
+}  // namespace q58::bed

@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "platform/address_text.h"
+#include "q58bed/network_namespace.h"
 #include "q58sim/simulated_receiver.h"
-#include "testbed/network_namespace.h"
 
-namespace q58::test {
+namespace q58::bed {
 
 struct BedHost {
     MacAddress mac{};
@@ -106,4 +106,4 @@ private:
     std::string error_;
 };
 
-}  // namespace q58::test
+}  // namespace q58::bed

@@ -1,16 +1,9 @@
-#include "app/demo_setup.h"
+#include "q58demo/demo_setup.h"
 
-#include <QStandardPaths>
-
-#include "app/demo_receivers.h"
 #include "devices/device_list.h"
+#include "q58demo/demo_receivers.h"
 
 namespace q58 {
-
-std::filesystem::path UserDataDirectory() {
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    return std::filesystem::path(base.toStdString()) / "q58-console";
-}
 
 bool PrepareDemoDeviceList(const std::filesystem::path& directory,
                            const std::vector<sim::ReceiverState>& receivers) {

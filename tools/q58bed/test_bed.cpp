@@ -1,4 +1,4 @@
-#include "testbed/test_bed.h"
+#include "q58bed/test_bed.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -9,9 +9,9 @@
 #include <random>
 #include <sstream>
 
-#include "testbed/command_runner.h"
+#include "q58bed/command_runner.h"
 
-namespace q58::test {
+namespace q58::bed {
 namespace {
 
 constexpr const char* kBridge = "br0";
@@ -334,4 +334,4 @@ std::vector<std::string> TestBed::PermanentNeighbours() const {
     return lines;
 }
 
-}  // namespace q58::test
+}  // namespace q58::bed

@@ -1,4 +1,4 @@
-#include "app/demo_receivers.h"
+#include "q58demo/demo_receivers.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "testbed/bed_receivers.h"
+#include "q58bed/bed_receivers.h"
 
-namespace q58::test {
+namespace q58::bed {
 
 BedReceivers::BedReceivers(const TestBed& bed) : bed_(bed) {
     thread_.start();
@@ -64,4 +64,4 @@ sim::ReceiverState BedReceivers::StateOf(std::size_t index) {
     return state;
 }
 
-}  // namespace q58::test
+}  // namespace q58::bed

@@ -9,10 +9,6 @@
 
 namespace q58 {
 
-// $XDG_DATA_HOME/q58-console (~/.local/share/q58-console when unset): where the launchers start
-// the console.
-std::filesystem::path UserDataDirectory();
-
 // Writes a DeviceList.cfg naming the receivers, unless the one there names exactly them already
 // (so the demo keeps the receiver chosen last time). False when it cannot be written.
 bool PrepareDemoDeviceList(const std::filesystem::path& directory,

@@ -1,4 +1,4 @@
-#include "app/screenshot_renderer.h"
+#include "q58demo/screenshot_renderer.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -10,11 +10,11 @@
 #include <functional>
 #include <vector>
 
-#include "app/demo_receivers.h"
 #include "console/about_box.h"
 #include "console/console_dialog.h"
 #include "controls/console_pictures.h"
 #include "platform/instance_lock.h"
+#include "q58demo/demo_receivers.h"
 #include "status/status_panel.h"
 
 namespace q58 {
