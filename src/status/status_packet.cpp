@@ -168,4 +168,34 @@ std::string FormatBer(double ber) {
     return formatted;
 }
 
+int StrengthBarPosition(std::uint8_t signalLevel) {
+    constexpr std::uint8_t kNoReading = 0xFF;
+    constexpr std::uint8_t kFullBelow = 95;
+    constexpr int kBeyondFull = 110;
+    if (signalLevel == kNoReading) {
+        return 0;
+    }
+    if (signalLevel < kFullBelow) {
+        return kBeyondFull;
+    }
+    struct Point {
+        double level;
+        double position;
+    };
+    // From the top: (112, 254] uses the first pair, (105, 112] the second, [95, 105] the third.
+    constexpr std::array<Point, 4> kPoints = {{{254, 10}, {112, 65}, {105, 80}, {95, 100}}};
+    std::size_t segment = 2;
+    if (signalLevel > kPoints[1].level) {
+        segment = 0;
+    } else if (signalLevel > kPoints[2].level) {
+        segment = 1;
+    }
+    const Point& high = kPoints[segment];
+    const Point& low = kPoints[segment + 1];
+    const double position = low.position + (signalLevel - low.level) *
+                                               (high.position - low.position) /
+                                               (high.level - low.level);
+    return static_cast<int>(position);
+}
+
 }  // namespace q58

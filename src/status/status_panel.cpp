@@ -90,36 +90,6 @@ QString Text(const std::string& text) {
 
 }  // namespace
 
-int StrengthBarPosition(std::uint8_t signalLevel) {
-    constexpr std::uint8_t kNoReading = 0xFF;
-    constexpr std::uint8_t kFullBelow = 95;
-    constexpr int kBeyondFull = 110;
-    if (signalLevel == kNoReading) {
-        return 0;
-    }
-    if (signalLevel < kFullBelow) {
-        return kBeyondFull;
-    }
-    struct Point {
-        double level;
-        double position;
-    };
-    // From the top: (112, 254] uses the first pair, (105, 112] the second, [95, 105] the third.
-    constexpr std::array<Point, 4> kPoints = {{{254, 10}, {112, 65}, {105, 80}, {95, 100}}};
-    std::size_t segment = 2;
-    if (signalLevel > kPoints[1].level) {
-        segment = 0;
-    } else if (signalLevel > kPoints[2].level) {
-        segment = 1;
-    }
-    const Point& high = kPoints[segment];
-    const Point& low = kPoints[segment + 1];
-    const double position = low.position + (signalLevel - low.level) *
-                                               (high.position - low.position) /
-                                               (high.level - low.level);
-    return static_cast<int>(position);
-}
-
 StatusPanel::StatusPanel(ReceiverStatus& status,
                          std::function<std::optional<Ipv4Address>()> selectedAddress,
                          QWidget* parent)
@@ -305,7 +275,11 @@ void StatusPanel::BuildControls() {
     pageButton_->setAccessibleName(QStringLiteral("Statistics"));
     pageButton_->setAutoDefault(false);
     pageButton_->setFixedWidth(40);
+    historyButton_ = new QPushButton(QStringLiteral("History"), frame);
+    historyButton_->setAccessibleName(QStringLiteral("Signal history"));
+    historyButton_->setAutoDefault(false);
     bottom->addWidget(strengthGroup, 1);
+    bottom->addWidget(historyButton_, 0, Qt::AlignBottom);
     bottom->addWidget(pageButton_, 0, Qt::AlignBottom);
     right->addLayout(bottom);
 
@@ -315,6 +289,7 @@ void StatusPanel::BuildControls() {
     connect(resetUncorrectable_, &QPushButton::clicked, this,
             [this] { status_.ResetUncorrectableTotal(); });
     connect(pageButton_, &QPushButton::clicked, this, &StatusPanel::ToggleStatisticsPage);
+    connect(historyButton_, &QPushButton::clicked, this, &StatusPanel::historyRequested);
     DescribeIndicators();
 }
 

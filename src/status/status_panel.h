@@ -30,11 +30,6 @@ class QPushButton;
 
 namespace q58 {
 
-// The "Strength" bar's position for a raw signal level: 0 for 0xFF (no reading), 110 below 95
-// (past the bar's maximum of 100, so the bar shows full), otherwise interpolated through
-// (254, 10), (112, 65), (105, 80), (95, 100) and truncated toward zero.
-int StrengthBarPosition(std::uint8_t signalLevel);
-
 class StatusPanel : public QDialog {
     Q_OBJECT
 public:
@@ -93,10 +88,15 @@ public:
     QStringList pidRows() const;
     IconListBox* pidList() const { return pidList_; }
     QPushButton* pageButton() const { return pageButton_; }
+    QPushButton* historyButton() const { return historyButton_; }
     QPushButton* resetUncorrectableButton() const { return resetUncorrectable_; }
     std::uint32_t blinkCounter() const { return blink_; }
     // How often a tick found a repaint input changed and invalidated the panel.
     std::uint64_t repaintRequests() const { return repaintRequests_; }
+
+signals:
+    // The "History" button: the console opens its history page, which the panel does not own.
+    void historyRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -147,6 +147,7 @@ private:
     IconListBox* pidList_ = nullptr;
     QPushButton* resetUncorrectable_ = nullptr;
     QPushButton* pageButton_ = nullptr;
+    QPushButton* historyButton_ = nullptr;
     QWidget* content_ = nullptr;
     QSize panelSize_;
 
