@@ -7,6 +7,9 @@ namespace q58 {
 
 ConsoleState::ConsoleState(std::filesystem::path directory) : directory_(std::move(directory)) {
     detector.SetPortHistoryPath(FilePath(kPortHistoryFileName));
+    receiverStatus.SetStoreObserver([this](const StatusPacket& packet, std::uint32_t receivedAt) {
+        signalHistory.Add(packet, receivedAt);
+    });
 }
 
 const DeviceEntry* ConsoleState::selectedEntry() const {
@@ -46,6 +49,9 @@ void ConsoleState::TakeDetectorResults(bool takeDevices) {
 void ConsoleState::PointStatusAtSelection() {
     receiverStatus.SetReceiverIpText(selectedAddressText());
     receiverStatus.ResetUncorrectableTotal();
+    if (const DeviceEntry* entry = selectedEntry()) {
+        signalHistory.Follow(entry->macAddress);
+    }
 }
 
 void ConsoleState::BindStatusPort(std::uint16_t port) {

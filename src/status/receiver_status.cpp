@@ -37,6 +37,9 @@ bool ReceiverStatus::StoreStatus(std::span<const std::uint8_t, kStatusPacketSize
         uncorrectableTotal_ += datagram[70];
     }
     newStatus_ = true;
+    if (storeObserver_) {
+        storeObserver_(packet_, receivedAt_);
+    }
     return true;
 }
 
