@@ -12,7 +12,8 @@ namespace q58 {
 namespace {
 
 // Beside the panel (and past its statistics page when that is open), level with its top, or
-// beside the console without a panel; pulled back onto the screen when that edge is too near.
+// beside the console without a panel: on the side with more room, narrowed to fit there when it
+// can be, else pulled back onto the screen.
 void PlaceBesideStatus(ConsoleDialog& console, HistoryPage& page) {
     const QWidget* anchor = console.statusPanel();
     if (anchor == nullptr || !anchor->isVisible()) {
@@ -24,15 +25,29 @@ void PlaceBesideStatus(ConsoleDialog& console, HistoryPage& page) {
                                                           panel->statisticsPage()->isVisible()) {
         beside = beside.united(panel->statisticsPage()->frameGeometry());
     }
-    QPoint where(beside.right() + 1, beside.top());
-    if (const QScreen* screen = console.screen()) {
-        const QRect area = screen->availableGeometry();
-        const QSize size = page.frameGeometry().size();
-        where.setX(
-            std::clamp(where.x(), area.left(), std::max(area.left(), area.right() - size.width())));
-        where.setY(
-            std::clamp(where.y(), area.top(), std::max(area.top(), area.bottom() - size.height())));
+    const QScreen* screen = console.screen();
+    if (screen == nullptr) {
+        page.move(beside.right() + 1, beside.top());
+        return;
     }
+    const QRect area = screen->availableGeometry();
+    // The window frame around the page, as far as the window manager has told us.
+    const QSize frame = page.frameGeometry().size() - page.size();
+    const int rightRoom = area.right() - beside.right() - frame.width();
+    const int leftRoom = beside.left() - area.left() - frame.width();
+    const bool onRight = rightRoom >= leftRoom;
+    const int room = std::max(rightRoom, leftRoom);
+    const int narrowest = page.minimumSizeHint().width();
+    if (room >= narrowest && room < page.width()) {
+        page.resize(room, page.height());
+    }
+    const int outerWidth = page.width() + frame.width();
+    QPoint where(onRight ? beside.right() + 1 : beside.left() - outerWidth, beside.top());
+    const int outerHeight = page.height() + frame.height();
+    where.setX(
+        std::clamp(where.x(), area.left(), std::max(area.left(), area.right() + 1 - outerWidth)));
+    where.setY(
+        std::clamp(where.y(), area.top(), std::max(area.top(), area.bottom() + 1 - outerHeight)));
     page.move(where);
 }
 
