@@ -56,12 +56,12 @@ void AppendRow(std::string& out, std::int64_t epochSecond, const std::string& ma
 }  // namespace
 
 HistoryRange NewestRange(const SignalHistory& history, HistoryResolution resolution,
-                         std::size_t slotCount) {
+                         std::size_t slotCount, bool completedOnly) {
     HistoryRange range{resolution, 0, -1};
     if (!history.started() || slotCount == 0) {
         return range;
     }
-    range.lastSlot = history.newestSlot(resolution);
+    range.lastSlot = history.newestSlot(resolution) - (completedOnly ? 1 : 0);
     range.firstSlot = std::max(range.lastSlot - static_cast<std::int64_t>(slotCount) + 1,
                                history.oldestSlot(resolution));
     return range;

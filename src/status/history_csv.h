@@ -18,9 +18,10 @@ struct HistoryRange {
     std::int64_t lastSlot = -1;
 };
 
-// The newest `slotCount` slots of a resolution, not reaching back before the history's start.
+// The newest `slotCount` slots of a resolution, not reaching back before the history's start;
+// with completedOnly, without the slot still in progress.
 HistoryRange NewestRange(const SignalHistory& history, HistoryResolution resolution,
-                         std::size_t slotCount);
+                         std::size_t slotCount, bool completedOnly = false);
 
 // "2026-12-13T03:12:00+01:00": the host's local time of an epoch second with its offset.
 std::string FormatLocalIsoTime(std::int64_t epochSecond);

@@ -88,14 +88,7 @@ HistoryPage::HistoryPage(SignalHistory& history, QWidget* parent)
 
 HistoryRange HistoryPage::shownRange() const {
     const HistoryRangeChoice& choice = kHistoryRangeChoices[choice_];
-    HistoryRange range{choice.resolution, 0, -1};
-    if (!history_.started()) {
-        return range;
-    }
-    range.lastSlot = history_.newestSlot(choice.resolution) - 1;
-    range.firstSlot = std::max(range.lastSlot - static_cast<std::int64_t>(choice.slotCount) + 1,
-                               history_.oldestSlot(choice.resolution));
-    return range;
+    return NewestRange(history_, choice.resolution, choice.slotCount, true);
 }
 
 void HistoryPage::ShowRange() {
