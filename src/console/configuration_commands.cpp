@@ -2,6 +2,7 @@
 
 #include "console/console_dialog.h"
 #include "console/content_config_dialog.h"
+#include "console/history_window.h"
 #include "console/manage_device_list_command.h"
 #include "console/network_config_dialog.h"
 #include "console/satellite_config_dialog.h"
@@ -58,6 +59,7 @@ void RegisterConfigurationCommands(ConsoleDialog& console) {
         }
     });
     RegisterSettingsCommands(console);
+    console.SetCommandHandler(ConsoleCommand::History, [&console] { OpenHistoryWindow(console); });
 }
 
 }  // namespace q58

@@ -244,11 +244,10 @@ void ConsoleDialog::SelectItem(std::uint32_t index) {
 }
 
 void ConsoleDialog::ApplySelection() {
-    state_.receiverStatus.SetReceiverIpText(state_.selectedAddressText());
     if (StatusPanel* panel = panelDock_.panel(); panel && panel->statisticsPage() != nullptr) {
         panel->ResetStatisticsTotals();
     }
-    state_.receiverStatus.ResetUncorrectableTotal();
+    state_.PointStatusAtSelection();
 }
 
 void ConsoleDialog::BindStatusPort(std::uint16_t port) {
@@ -321,6 +320,8 @@ void ConsoleDialog::SetShowStatus(bool show) {
     }
     if (show && !panelDock_.isOpen()) {
         panelDock_.Open();
+        connect(panelDock_.panel(), &StatusPanel::historyRequested, this,
+                [this] { RunCommand(ConsoleCommand::History); });
     } else if (!show && panelDock_.isOpen()) {
         panelDock_.Close();
     }

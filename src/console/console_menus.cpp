@@ -32,6 +32,8 @@ void BuildConsoleMenus(QMenuBar& menuBar, QMenu& trayMenu, CommandRegistry& regi
     actions->addSeparator();
     add(actions, "&Reset Q58...", ConsoleCommand::Reset);
     actions->addSeparator();
+    add(actions, "Signal &History...", ConsoleCommand::History);
+    actions->addSeparator();
     add(actions, "&Minimize to tray", ConsoleCommand::Minimize);
 
     QMenu* help = menuBar.addMenu(QStringLiteral("&Help"));

@@ -17,6 +17,7 @@ enum class ConsoleCommand {
     ManageDeviceList,
     Help,
     About,
+    History,
     OpenConsole,  // the tray menu's restore
 };
 

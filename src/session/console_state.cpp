@@ -8,6 +8,9 @@ namespace q58 {
 
 ConsoleState::ConsoleState(std::filesystem::path directory) : directory_(std::move(directory)) {
     detector.SetPortHistoryPath(FilePath(kPortHistoryFileName));
+    receiverStatus.SetStoreObserver([this](const StatusPacket& packet, std::uint32_t receivedAt) {
+        signalHistory.Add(packet, receivedAt);
+    });
 }
 
 const DeviceEntry* ConsoleState::selectedEntry() const {
@@ -47,6 +50,9 @@ void ConsoleState::TakeDetectorResults(bool takeDevices) {
 void ConsoleState::PointStatusAtSelection() {
     receiverStatus.SetReceiverIpText(selectedAddressText());
     receiverStatus.ResetUncorrectableTotal();
+    if (const DeviceEntry* entry = selectedEntry()) {
+        signalHistory.Follow(entry->macAddress);
+    }
 }
 
 void ConsoleState::BindStatusPort(std::uint16_t port) {

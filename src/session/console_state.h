@@ -17,6 +17,7 @@
 #include "devices/device_list.h"
 #include "devices/host_addresses.h"
 #include "status/receiver_status.h"
+#include "status/signal_history.h"
 
 namespace q58 {
 
@@ -34,6 +35,9 @@ public:
     HostAddressList hostAddresses;
     std::array<std::uint16_t, kDefaultStatusPortCount> statusPorts{};
     std::uint32_t statusPortCount = 0;
+    // Fed by receiverStatus with every datagram it stores, so it is declared first and outlives
+    // it.
+    SignalHistory signalHistory;
     ReceiverStatus receiverStatus;
     CommandChannel commandChannel;
     DeviceDetector detector;
@@ -60,7 +64,7 @@ public:
     void TakeDetectorResults(bool takeDevices);
 
     // The receiver part of a selection: only the selected entry's datagrams are accepted from
-    // now on, and the uncorrectable total starts again.
+    // now on, the uncorrectable total starts again, and another receiver starts a new history.
     void PointStatusAtSelection();
     void BindStatusPort(std::uint16_t port);
     // Whether the selected receiver may be given this address.

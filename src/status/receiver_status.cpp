@@ -38,6 +38,9 @@ bool ReceiverStatus::StoreStatus(std::span<const std::uint8_t, kStatusPacketSize
         uncorrectableTotal_ += datagram[kUncorrectableOffset];
     }
     newStatus_ = true;
+    if (storeObserver_) {
+        storeObserver_(packet_, receivedAt_);
+    }
     return true;
 }
 

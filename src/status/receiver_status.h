@@ -4,6 +4,7 @@
 // running total of uncorrectable errors.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "status/status_packet.h"
@@ -37,6 +38,10 @@ public:
     void ClearMacFilter() { macFilter_ = false; }
     bool macFilter() const { return macFilter_; }
 
+    // Told of every datagram the record stores, once it has taken it.
+    using StoreObserver = std::function<void(const StatusPacket& packet, std::uint32_t receivedAt)>;
+    void SetStoreObserver(StoreObserver observer) { storeObserver_ = std::move(observer); }
+
     // Takes one accepted datagram; false when the MAC filter dropped it.
     bool StoreStatus(std::span<const std::uint8_t, kStatusPacketSize> datagram);
     bool IsCurrent() const;
@@ -63,6 +68,7 @@ private:
     std::string receiverIpText_;
     bool newStatus_ = false;
     std::uint32_t uncorrectableTotal_ = 0;
+    StoreObserver storeObserver_;
 };
 
 }  // namespace q58

@@ -98,7 +98,6 @@ std::string FormatFrequency(std::uint16_t hundredKhz);  // "%6.1f" of MHz
 const char* CodeRateText(std::uint8_t codeRate);        // "1/2" .. "5/6"
 // "%4.2e" with a sign and three exponent digits on every platform: "2.50e-005", "0.00e+000".
 std::string FormatBer(double ber);
-
 // The "Strength" bar's position for a raw signal level: 0 for 0xFF (no reading), 110 below 95
 // (past the bar's maximum of 100, so the bar shows full), otherwise interpolated through
 // (254, 10), (112, 65), (105, 80), (95, 100) and truncated toward zero.

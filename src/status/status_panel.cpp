@@ -165,6 +165,7 @@ void StatusPanel::BuildControls() {
     connect(resetUncorrectable_, &QPushButton::clicked, this,
             [this] { status_.ResetUncorrectableTotal(); });
     connect(pageButton_, &QPushButton::clicked, this, &StatusPanel::ToggleStatisticsPage);
+    connect(historyButton_, &QPushButton::clicked, this, &StatusPanel::historyRequested);
     DescribeIndicators();
 }
 
@@ -279,7 +280,11 @@ QBoxLayout* StatusPanel::BuildIndicatorColumn(QWidget* frame) {
     pageButton_->setAccessibleName(QStringLiteral("Statistics"));
     pageButton_->setAutoDefault(false);
     pageButton_->setFixedWidth(kPageButtonWidth);
+    historyButton_ = new QPushButton(QStringLiteral("History"), frame);
+    historyButton_->setAccessibleName(QStringLiteral("Signal history"));
+    historyButton_->setAutoDefault(false);
     bottom->addWidget(strengthGroup, 1);
+    bottom->addWidget(historyButton_, 0, Qt::AlignBottom);
     bottom->addWidget(pageButton_, 0, Qt::AlignBottom);
     column->addLayout(bottom);
     return column;

@@ -92,10 +92,15 @@ public:
     QStringList pidRows() const;
     IconListBox* pidList() const { return pidList_; }
     QPushButton* pageButton() const { return pageButton_; }
+    QPushButton* historyButton() const { return historyButton_; }
     QPushButton* resetUncorrectableButton() const { return resetUncorrectable_; }
     std::uint32_t blinkCounter() const { return blink_; }
     // How often a tick found a repaint input changed and invalidated the panel.
     std::uint64_t repaintRequests() const { return repaintRequests_; }
+
+signals:
+    // The "History" button: the console opens its history page, which the panel does not own.
+    void historyRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -153,6 +158,7 @@ private:
     IconListBox* pidList_ = nullptr;
     QPushButton* resetUncorrectable_ = nullptr;
     QPushButton* pageButton_ = nullptr;
+    QPushButton* historyButton_ = nullptr;
     QWidget* content_ = nullptr;
     QSize panelSize_;
 

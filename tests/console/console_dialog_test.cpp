@@ -116,9 +116,10 @@ TEST_F(ConsoleDialogTest, MenusHoldTheirEntriesInOrder) {
     }
     using Texts = std::vector<std::string>;
     EXPECT_EQ(menus["&File"], (Texts{"&Save", "&Load", "-", "E&xit"}));
-    EXPECT_EQ(menus["&Actions"], (Texts{"Manage &Device List...", "-", "&Network Configuration...",
-                                        "&Content Configuration...", "&Satellite Configuration...",
-                                        "-", "&Reset Q58...", "-", "&Minimize to tray"}));
+    EXPECT_EQ(menus["&Actions"],
+              (Texts{"Manage &Device List...", "-", "&Network Configuration...",
+                     "&Content Configuration...", "&Satellite Configuration...", "-",
+                     "&Reset Q58...", "-", "Signal &History...", "-", "&Minimize to tray"}));
     EXPECT_EQ(menus["&Help"], (Texts{"&Contents", "-", "&About Q58D Management Console"}));
     EXPECT_EQ(menus.size(), 3u);
 
