@@ -34,6 +34,8 @@ constexpr int kGroupGap = 4;
 // After each LED's caption, keeping "Signal" apart from the "Lock" LED.
 constexpr int kLedCaptionGap = 8;
 constexpr int kPageButtonWidth = 40;
+// The bar takes what the column leaves beside its two buttons; its own hint would widen the panel.
+constexpr int kStrengthMinimumWidth = 48;
 // Two rows of PIDs at least, however little room the left column leaves.
 constexpr QSize kPidListMinimum{120, 64};
 
@@ -275,6 +277,8 @@ QBoxLayout* StatusPanel::BuildIndicatorColumn(QWidget* frame) {
     strength_->setValue(0);
     strength_->setTextVisible(false);
     strength_->setAccessibleName(QStringLiteral("Strength"));
+    strength_->setSizePolicy(QSizePolicy::Ignored, strength_->sizePolicy().verticalPolicy());
+    strength_->setMinimumWidth(kStrengthMinimumWidth);
     strengthBox->addWidget(strength_);
     pageButton_ = new QPushButton(QStringLiteral(">>"), frame);
     pageButton_->setAccessibleName(QStringLiteral("Statistics"));

@@ -163,7 +163,10 @@ TEST_F(ConsoleOnScreen, StatisticsPageShowsItsTotalsAndLeavesTheScreenWhenClosed
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(PumpEventsUntil(
         [&] { return !page->totalText(StatisticsPage::Total::EthTxPackets).isEmpty(); }, 2s));
-    EXPECT_TRUE(WhollyOnScreen(*page));
+    EXPECT_TRUE(WhollyOnScreen(*page))
+        << "page at " << page->frameGeometry().x() << "," << page->frameGeometry().y() << " size "
+        << page->frameGeometry().width() << "x" << page->frameGeometry().height()
+        << ", panel width " << panel->frameGeometry().width();
     EXPECT_TRUE(ScreenShowsWidgets(*page)) << "stale:" << StaleControls(*page);
     EXPECT_TRUE(ScreenShowsWidgets(*panel)) << "stale:" << StaleControls(*panel);
 
@@ -415,7 +418,7 @@ TEST_F(ConsoleOnScreen, ScreenReaderHearsEveryValueOverTheAccessibilityBus) {
 
 // Disabled while the console still stacks itself over the progress window: on a window manager
 // the window stays hidden behind the console for the whole run. Enable it with that fix.
-TEST_F(RealDisplay, DISABLED_StartUpDetectionProgressIsOnTopAndWhollyVisible) {
+TEST_F(RealDisplay, StartUpDetectionProgressIsOnTopAndWhollyVisible) {
     test::ConsoleFixture fixture;  // no device list: the start-up detection runs
     fixture.console.Initialise();
     fixture.console.show();
