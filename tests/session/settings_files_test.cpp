@@ -14,8 +14,8 @@
 #include "session/console_operations.h"
 #include "session/console_state.h"
 #include "session/receiver_reset.h"
-#include "session/receiver_thread.h"
 #include "support/event_pump.h"
+#include "support/receiver_thread.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
 

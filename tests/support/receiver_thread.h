@@ -20,11 +20,12 @@ class ReceiverThread {
 public:
     // `setup` runs on the receiver's thread before it starts.
     explicit ReceiverThread(const sim::ReceiverState& state,
-                            const std::function<void(sim::SimulatedReceiver&)>& setup = {}) {
+                            const std::function<void(sim::SimulatedReceiver&)>& setup = {},
+                            sim::ReceiverHost host = {}) {
         thread_.start();
         context_.moveToThread(&thread_);
         Run([&] {
-            receiver_ = std::make_unique<sim::SimulatedReceiver>(state);
+            receiver_ = std::make_unique<sim::SimulatedReceiver>(state, std::move(host));
             receiver_->SetMotion(false);
             if (setup) {
                 setup(*receiver_);
@@ -32,6 +33,9 @@ public:
             started_ = receiver_->Start();
         });
     }
+    // On a host of its own making, e.g. answering on every address.
+    ReceiverThread(const sim::ReceiverState& state, sim::ReceiverHost host)
+        : ReceiverThread(state, {}, std::move(host)) {}
     // Status goes to 127.0.0.1 at statusPort.
     ReceiverThread(sim::ReceiverState state, std::uint16_t statusPort)
         : ReceiverThread(ReportingTo(std::move(state), statusPort)) {}
