@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/udp_socket.h"
+#include "run_benchmarks.h"
 #include "status/receiver_status.h"
 #include "status/status_packet.h"
 
@@ -129,11 +130,5 @@ BENCHMARK(BM_ForeignFlood)->Arg(0)->Arg(1)->Iterations(1)->UseRealTime()->Unit(b
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return q58::RunBenchmarks(argc, argv);
 }

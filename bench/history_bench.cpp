@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <cstdint>
 
+#include "run_benchmarks.h"
 #include "status/history_chart.h"
 #include "status/history_page.h"
 #include "status/signal_history.h"
@@ -112,11 +113,5 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return q58::RunBenchmarks(argc, argv);
 }

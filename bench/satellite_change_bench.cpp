@@ -13,6 +13,7 @@
 #include "platform/progress_reporter.h"
 #include "platform/prompts.h"
 #include "q58sim/receiver_state.h"
+#include "run_benchmarks.h"
 #include "session/console_operations.h"
 #include "session/console_state.h"
 #include "session/satellite_configuration.h"
@@ -94,11 +95,5 @@ BENCHMARK(BM_SatelliteChangeConfirmed)
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return q58::RunBenchmarks(argc, argv);
 }

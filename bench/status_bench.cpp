@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/udp_socket.h"
+#include "run_benchmarks.h"
 #include "status/receiver_status.h"
 #include "status/status_packet.h"
 
@@ -92,11 +93,5 @@ BENCHMARK(BM_NotificationPath)->Arg(16)->Arg(64)->Arg(128)->UseRealTime();
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return q58::RunBenchmarks(argc, argv);
 }
