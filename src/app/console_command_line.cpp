@@ -10,16 +10,6 @@ constexpr std::uint32_t kMaxQuitAfterSeconds = 24 * 3600;
 
 }  // namespace
 
-std::optional<std::uint32_t> ParseNumberIn(const QString& text, std::uint32_t low,
-                                           std::uint32_t high) {
-    bool ok = false;
-    const qulonglong value = text.toULongLong(&ok);
-    if (!ok || value < low || value > high) {
-        return std::nullopt;
-    }
-    return static_cast<std::uint32_t>(value);
-}
-
 ParsedConsoleCommandLine ParseConsoleCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
@@ -56,18 +46,7 @@ ParsedConsoleCommandLine ParseConsoleCommandLine(const QStringList& arguments) {
     parser.addOptions({help, dataDir, icon, iconSize, reportUsage, openStatistics, quitAfter});
 
     ParsedConsoleCommandLine result;
-    if (!parser.parse(arguments)) {
-        result.error = parser.errorText().toStdString();
-        return result;
-    }
-    if (parser.isSet(help)) {
-        result.showHelp = true;
-        result.helpText = parser.helpText().toStdString();
-        return result;
-    }
-    if (!parser.positionalArguments().isEmpty()) {
-        result.error =
-            "unexpected argument '" + parser.positionalArguments().first().toStdString() + "'";
+    if (!ParseOrExplain(parser, arguments, help, result)) {
         return result;
     }
 
@@ -76,29 +55,14 @@ ParsedConsoleCommandLine ParseConsoleCommandLine(const QStringList& arguments) {
     options.iconFile = parser.value(icon);
     options.reportUsage = parser.isSet(reportUsage);
     options.openStatistics = parser.isSet(openStatistics);
-    struct NumberOption {
-        const QCommandLineOption& option;
-        std::uint32_t low;
-        std::uint32_t high;
-        std::uint32_t& target;
-    };
     std::uint32_t iconPixels = static_cast<std::uint32_t>(options.iconSize);
     const NumberOption numbers[] = {
         {iconSize, 16, 1024, iconPixels},
         {quitAfter, 1, kMaxQuitAfterSeconds, options.quitAfterSeconds},
     };
-    for (const NumberOption& number : numbers) {
-        if (!parser.isSet(number.option)) {
-            continue;
-        }
-        const auto value = ParseNumberIn(parser.value(number.option), number.low, number.high);
-        if (!value) {
-            result.error = "--" + number.option.names().first().toStdString() +
-                           " takes a number from " + std::to_string(number.low) + " to " +
-                           std::to_string(number.high);
-            return result;
-        }
-        number.target = *value;
+    if (auto error = ReadNumberOptions(parser, numbers)) {
+        result.error = std::move(*error);
+        return result;
     }
     options.iconSize = static_cast<int>(iconPixels);
     result.options = options;

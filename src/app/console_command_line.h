@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "app/command_line_steps.h"
+
 namespace q58 {
 
 struct ConsoleCommandLine {
@@ -19,19 +21,12 @@ struct ConsoleCommandLine {
     std::uint32_t quitAfterSeconds = 0;  // 0: run until the user ends it
 };
 
-struct ParsedConsoleCommandLine {
+struct ParsedConsoleCommandLine : CommandLineOutcome {
     std::optional<ConsoleCommandLine> options;
-    bool showHelp = false;
-    std::string helpText;
-    std::string error;
 };
 
 // `arguments` as QCoreApplication::arguments() gives them, program name first.
 ParsedConsoleCommandLine ParseConsoleCommandLine(const QStringList& arguments);
-
-// A whole number from low to high, as an option's value gives it.
-std::optional<std::uint32_t> ParseNumberIn(const QString& text, std::uint32_t low,
-                                           std::uint32_t high);
 
 // Whether the raw arguments ask for offscreen rendering, which must be known before the
 // QApplication exists.

@@ -49,46 +49,20 @@ ParsedDemoCommandLine ParseDemoCommandLine(const QStringList& arguments) {
     parser.addOptions({help, dataDir, receivers, period, screenshots, loopback});
 
     ParsedDemoCommandLine result;
-    if (!parser.parse(arguments)) {
-        result.error = parser.errorText().toStdString();
-        return result;
-    }
-    if (parser.isSet(help)) {
-        result.showHelp = true;
-        result.helpText = parser.helpText().toStdString();
-        return result;
-    }
-    if (!parser.positionalArguments().isEmpty()) {
-        result.error =
-            "unexpected argument '" + parser.positionalArguments().first().toStdString() + "'";
+    if (!ParseOrExplain(parser, arguments, help, result)) {
         return result;
     }
     DemoCommandLine options;
     options.dataDir = parser.value(dataDir);
     options.screenshotDir = parser.value(screenshots);
     options.loopback = parser.isSet(loopback);
-    struct NumberOption {
-        const QCommandLineOption& option;
-        std::uint32_t low;
-        std::uint32_t high;
-        std::uint32_t& target;
-    };
     const NumberOption numbers[] = {
         {receivers, 1, DemoReceivers::kMaxDemoReceivers, options.receivers},
         {period, kMinPeriodMs, kMaxPeriodMs, options.periodMs},
     };
-    for (const NumberOption& number : numbers) {
-        if (!parser.isSet(number.option)) {
-            continue;
-        }
-        const auto value = ParseNumberIn(parser.value(number.option), number.low, number.high);
-        if (!value) {
-            result.error = "--" + number.option.names().first().toStdString() +
-                           " takes a number from " + std::to_string(number.low) + " to " +
-                           std::to_string(number.high);
-            return result;
-        }
-        number.target = *value;
+    if (auto error = ReadNumberOptions(parser, numbers)) {
+        result.error = std::move(*error);
+        return result;
     }
     result.options = options;
     return result;

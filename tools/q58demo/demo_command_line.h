@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "app/command_line_steps.h"
+
 namespace q58 {
 
 struct DemoCommandLine {
@@ -18,11 +20,8 @@ struct DemoCommandLine {
     bool loopback = false;  // on loopback even where the namespace bed could be made
 };
 
-struct ParsedDemoCommandLine {
+struct ParsedDemoCommandLine : CommandLineOutcome {
     std::optional<DemoCommandLine> options;
-    bool showHelp = false;
-    std::string helpText;
-    std::string error;
 };
 
 // `arguments` as QCoreApplication::arguments() gives them, program name first.
