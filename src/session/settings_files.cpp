@@ -1,6 +1,5 @@
 #include "session/settings_files.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <span>
@@ -10,6 +9,7 @@
 #include "config/command_channel.h"
 #include "config/command_messages.h"
 #include "config/pid_table_channel.h"
+#include "config/pid_table_transfer.h"
 #include "devices/host_network_utils.h"
 #include "platform/atomic_file.h"
 #include "platform/progress_reporter.h"
@@ -40,37 +40,23 @@ std::string AddressTakenText(const Ipv4Address& address) {
     return text;
 }
 
-// The PID table transfers of save and restore, kept together so that a shared transfer step can
-// take their place.
-std::optional<PidTable> DownloadPidTable(const std::string& host) {
+// Save and restore read the table without a progress step of their own.
+std::optional<PidTable> ReadPidTable(const std::string& host) {
     PidTableChannel channel;
     channel.host = host;
-    if (!RetryExchange(
-            kExchangeAttempts, [&] { return channel.download(); }, nullptr)) {
+    SilentProgress silent;
+    if (!DownloadPidTable(channel, silent, 0)) {
         return std::nullopt;
     }
     return channel.table;
 }
 
-bool UploadPidTable(const std::string& host, const PidTable& table) {
+// One upload: the restore's passes are what is retried.
+bool UploadPidTableOnce(const std::string& host, const PidTable& table) {
     PidTableChannel channel;
     channel.host = host;
     channel.table = table;
     return channel.upload();
-}
-
-bool SameUsedPids(const PidTable& downloaded, const PidTable& expected) {
-    const auto used = [](const PidTable& table) {
-        return std::count_if(table.entries.begin(), table.entries.end(),
-                             [](const PidEntry& entry) { return entry.used(); });
-    };
-    if (used(downloaded) != used(expected)) {
-        return false;
-    }
-    return std::all_of(expected.entries.begin(), expected.entries.end(), [&](const PidEntry& e) {
-        return !e.used() || std::any_of(downloaded.entries.begin(), downloaded.entries.end(),
-                                        [&](const PidEntry& d) { return d.pidWord == e.pidWord; });
-    });
 }
 
 bool Within(int reported, int expected, int tolerance) {
@@ -104,7 +90,7 @@ public:
         }
         const std::string& host = networkEchoed_ ? newHost_ : oldHost_;
         SendCommand(host, kRfSettingsPort, rf_);
-        return UploadPidTable(host, record_.pidTable);
+        return UploadPidTableOnce(host, record_.pidTable);
     }
 
 private:
@@ -152,7 +138,7 @@ bool SaveSettingsTo(ConsoleState& state, const std::filesystem::path& path) {
     SettingsRecord record;
     record.network = NetworkSettingsFromStatus(status, entry->ipAddress, entry->statusPort);
     record.rf = RfSettingsFromStatus(status);
-    const auto table = DownloadPidTable(FormatIpv4(entry->ipAddress));
+    const auto table = ReadPidTable(FormatIpv4(entry->ipAddress));
     if (!table) {
         ShowError(kNoCurrentSettingsText);
         return false;
@@ -210,7 +196,7 @@ bool RestoreSettingsFrom(ConsoleOperations& console, const std::filesystem::path
     }
     console.RebuildDeviceSelector();
 
-    const auto downloaded = DownloadPidTable(FormatIpv4(newAddress));
+    const auto downloaded = ReadPidTable(FormatIpv4(newAddress));
     if (!downloaded || !confirmByStatus(state.receiverStatus)) {
         ShowError(kRestoreFailedText);
         return false;
@@ -238,7 +224,7 @@ bool ReportsRecord(const StatusPacket& status, const PidTable& downloaded,
            (status.netFlags() & kNetIgmpFilter) == (network.options & kNetIgmpFilter) &&
            Within(status.symbolRate(), rf.symbolRate, kSymbolRateTolerance) &&
            Within(status.frequency(), rf.frequency, kFrequencyTolerance) &&
-           status.lnbFlags() == rf.flags && SameUsedPids(downloaded, record.pidTable);
+           status.lnbFlags() == rf.flags && PidTablesMatch(record.pidTable, downloaded);
 }
 
 }  // namespace q58
