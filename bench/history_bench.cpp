@@ -9,10 +9,10 @@
 #include <cstdint>
 
 #include "run_benchmarks.h"
-#include "status/history_chart.h"
-#include "status/history_page.h"
+#include "status/widgets/history_chart.h"
+#include "status/widgets/history_page.h"
 #include "status/signal_history.h"
-#include "status/status_packet.h"
+#include "formats/status_packet.h"
 
 namespace q58 {
 namespace {

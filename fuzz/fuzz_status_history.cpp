@@ -9,7 +9,7 @@
 
 #include "status/history_csv.h"
 #include "status/signal_history.h"
-#include "status/status_packet.h"
+#include "formats/status_packet.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "devices/address_change.h"
-#include "devices/device_messages.h"
+#include "formats/device_messages.h"
 #include "devices/host_network_utils.h"
 #include "platform/prompts.h"
 

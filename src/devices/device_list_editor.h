@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "devices/device_detector.h"
-#include "devices/device_list.h"
-#include "devices/host_addresses.h"
+#include "formats/device_list.h"
+#include "formats/host_addresses.h"
 #include "devices/pumped_status_wait.h"
 #include "platform/progress_reporter.h"
 #include "status/receiver_status.h"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <span>
 
-#include "config/command_messages.h"
+#include "formats/command_messages.h"
 #include "devices/address_change.h"
 #include "devices/pumped_status_wait.h"
 #include "devices/static_arp_entry.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/udp_socket.h"
-#include "status/status_packet.h"
+#include "formats/status_packet.h"
 
 namespace q58 {
 

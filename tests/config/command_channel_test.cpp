@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "config/command_messages.h"
+#include "formats/command_messages.h"
 #include "config/echo_peer.h"
 #include "status/receiver_status.h"
 

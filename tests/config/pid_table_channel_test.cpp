@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "config/command_messages.h"
+#include "formats/command_messages.h"
 #include "config/echo_peer.h"
 
 namespace q58 {

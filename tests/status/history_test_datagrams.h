@@ -7,7 +7,7 @@
 #include <string>
 
 #include "status/signal_history.h"
-#include "status/status_packet.h"
+#include "formats/status_packet.h"
 #include "status/status_test_datagrams.h"
 
 namespace q58::test {

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <set>
 
-#include "config/command_messages.h"
+#include "formats/command_messages.h"
 #include "devices/host_network_utils.h"
 #include "q58bed/command_runner.h"
 #include "support/udp_peer.h"
