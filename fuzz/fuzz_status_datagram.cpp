@@ -6,8 +6,8 @@
 #include <string>
 
 #include "formats/address_text.h"
-#include "status/receiver_status.h"
 #include "formats/status_packet.h"
+#include "status/receiver_status.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <functional>
 #include <optional>
 
-#include "formats/command_messages.h"
 #include "config/pid_table_channel.h"
+#include "formats/command_messages.h"
 #include "formats/settings_record.h"
 #include "platform/progress_reporter.h"
 

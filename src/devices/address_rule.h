@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <optional>
 
+#include "formats/address_text.h"
 #include "formats/device_list.h"
 #include "formats/host_addresses.h"
-#include "formats/address_text.h"
 
 class QObject;
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "formats/device_list.h"
 #include "formats/address_table.h"
 #include "formats/address_text.h"
+#include "formats/device_list.h"
 
 namespace q58 {
 

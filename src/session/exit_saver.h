@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "formats/settings_record.h"
 #include "formats/address_text.h"
+#include "formats/settings_record.h"
 #include "formats/status_packet.h"
 
 namespace q58 {

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/udp_socket.h"
 #include "formats/status_packet.h"
+#include "platform/udp_socket.h"
 
 namespace q58 {
 

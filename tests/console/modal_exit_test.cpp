@@ -14,8 +14,8 @@
 
 #include "formats/device_list.h"
 #include "formats/port_history.h"
-#include "platform/udp_socket.h"
 #include "formats/status_packet.h"
+#include "platform/udp_socket.h"
 #include "support/temp_dir.h"
 
 namespace q58 {

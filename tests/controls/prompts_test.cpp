@@ -9,8 +9,8 @@
 #include <QTimer>
 #include <functional>
 
-#include "controls/modal_dialog.h"
 #include "controls/message_box_responder.h"
+#include "controls/modal_dialog.h"
 #include "support/scripted_prompts.h"
 
 namespace q58 {

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "formats/settings_record.h"
 #include "console/console_dialog.h"
 #include "formats/device_list.h"
 #include "formats/host_addresses.h"
+#include "formats/settings_record.h"
 #include "platform/tick.h"
 #include "session/device_selector_text.h"
 #include "session/firmware_versions.h"

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "formats/command_messages.h"
 #include "formats/address_text.h"
+#include "formats/command_messages.h"
 #include "formats/status_packet.h"
 
 namespace q58::sim {

@@ -11,8 +11,8 @@
 #include "controls/icon_list_box.h"
 #include "controls/progress_dialog.h"
 #include "controls/window_progress.h"
-#include "devices/widgets/detection_run.h"
 #include "devices/device_list_editor.h"
+#include "devices/widgets/detection_run.h"
 #include "devices/widgets/interactive_detector_dialogs.h"
 #include "devices/widgets/manual_entry_dialog.h"
 

@@ -11,8 +11,8 @@
 #include "controls/modal_dialog.h"
 #include "controls/stay_on_top.h"
 #include "devices/device_detector.h"
-#include "formats/device_list.h"
 #include "devices/widgets/network_info_box.h"
+#include "formats/device_list.h"
 #include "platform/prompts.h"
 
 namespace q58 {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "formats/host_addresses.h"
 #include "formats/address_text.h"
+#include "formats/host_addresses.h"
 
 class QComboBox;
 class QLineEdit;

@@ -9,8 +9,8 @@
 #include <iterator>
 
 #include "platform/tick.h"
-#include "status/widgets/history_chart.h"
 #include "status/history_test_datagrams.h"
+#include "status/widgets/history_chart.h"
 #include "support/event_pump.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
