@@ -88,6 +88,32 @@ struct StatusFields {
     friend bool operator==(const StatusFields&, const StatusFields&) = default;
 };
 
+// Where the 16-bit words sit: the only bytes whose order differs between the wire and the
+// files.
+inline constexpr std::size_t kStatusWordCount = 6 + kPacketCounterCount + kPidSlotCount;
+inline constexpr std::array<std::size_t, kStatusWordCount> kStatusWordOffsets = [] {
+    std::array<std::size_t, kStatusWordCount> offsets{kDspFirmwareOffset, kDestUdpPortOffset,
+                                                      kRfReportOffset,    kUcFirmwareOffset,
+                                                      kSymbolRateOffset,  kFrequencyOffset};
+    for (std::size_t i = 0; i < kPacketCounterCount; ++i) {
+        offsets[6 + i] = kCountersOffset + 2 * i;
+    }
+    for (std::size_t i = 0; i < kPidSlotCount; ++i) {
+        offsets[6 + kPacketCounterCount + i] = kPidSlotsOffset + 2 * i;
+    }
+    return offsets;
+}();
+
+// Turns a datagram from one byte order into the other in place: the same as reading its fields
+// in one order and writing them in the other, without the detour through the fields.
+inline void SwapStatusWords(std::span<std::uint8_t, kStatusPacketSize> bytes) {
+    for (const std::size_t offset : kStatusWordOffsets) {
+        const std::uint8_t first = bytes[offset];
+        bytes[offset] = bytes[offset + 1];
+        bytes[offset + 1] = first;
+    }
+}
+
 void WriteStatusFields(std::span<std::uint8_t, kStatusPacketSize> bytes, const StatusFields& fields,
                        ByteOrder order);
 StatusFields ReadStatusFields(std::span<const std::uint8_t, kStatusPacketSize> bytes,

@@ -20,8 +20,14 @@ std::array<std::uint8_t, N> CopyBytes(std::span<const std::uint8_t> bytes, std::
 
 StatusPacket StatusPacket::FromDatagram(std::span<const std::uint8_t, kStatusPacketSize> datagram) {
     StatusPacket packet;
-    WriteStatusFields(packet.bytes_, ReadStatusFields(datagram, ByteOrder::Big), ByteOrder::Little);
+    packet.Assign(datagram);
     return packet;
+}
+
+void StatusPacket::Assign(std::span<const std::uint8_t, kStatusPacketSize> datagram) {
+    // Stored once per datagram: a copy and thirty byte swaps, nothing more.
+    std::copy(datagram.begin(), datagram.end(), bytes_.begin());
+    SwapStatusWords(bytes_);
 }
 
 std::uint16_t StatusPacket::dspFirmware() const {

@@ -46,6 +46,8 @@ public:
 
     // Converts exactly the 16-bit fields the receiver sends big-endian.
     static StatusPacket FromDatagram(std::span<const std::uint8_t, kStatusPacketSize> datagram);
+    // The same, into this packet.
+    void Assign(std::span<const std::uint8_t, kStatusPacketSize> datagram);
 
     const std::array<std::uint8_t, kStatusPacketSize>& bytes() const { return bytes_; }
 

@@ -31,7 +31,7 @@ bool ReceiverStatus::StoreStatus(std::span<const std::uint8_t, kStatusPacketSize
     if (macFilter_ && ReceiverMacOf(datagram) != expectedMac_) {
         return false;
     }
-    packet_ = StatusPacket::FromDatagram(datagram);
+    packet_.Assign(datagram);
     receivedAt_ = Tick();
     // Read from the datagram as received: the report flag is the word's first wire byte.
     if (datagram[kRfReportOffset] == kRfReportValid) {

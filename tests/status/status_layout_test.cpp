@@ -98,5 +98,19 @@ TEST(StatusLayout, LittleEndianSwapsOnlyTheWords) {
     EXPECT_EQ(little[131], big[130]);
 }
 
+TEST(StatusLayout, SwappingTheWordsInPlaceMatchesReadingInOneOrderAndWritingInTheOther) {
+    StatusDatagram pattern{};
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        pattern[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    }
+    StatusDatagram swapped = pattern;
+    SwapStatusWords(swapped);
+    StatusDatagram viaFields{};
+    WriteStatusFields(viaFields, ReadStatusFields(pattern, ByteOrder::Big), ByteOrder::Little);
+    EXPECT_EQ(swapped, viaFields);
+    SwapStatusWords(swapped);
+    EXPECT_EQ(swapped, pattern);
+}
+
 }  // namespace
 }  // namespace q58
