@@ -73,6 +73,7 @@ void BM_ForeignFlood(benchmark::State& state) {
         UdpSocket bare;
         std::uint64_t bareAccepted = 0;
         std::array<std::uint8_t, 500> buffer{};
+        const Ipv4Address receiverAddress = ParseIpv4Text(kReceiverAddress).value_or(Ipv4Address{});
         if (kernelFilter) {
             status.SetReceiverIpText(kReceiverAddress);
             status.SetStatusPort(kFloodPort);
@@ -85,7 +86,7 @@ void BM_ForeignFlood(benchmark::State& state) {
             bare.SetReadHandler([&] {
                 ReceivedDatagram datagram;
                 if (bare.Receive(buffer, datagram) && datagram.length == kStatusPacketSize &&
-                    datagram.sourceAddress == kReceiverAddress) {
+                    datagram.sourceAddress == receiverAddress) {
                     ++bareAccepted;
                 }
             });

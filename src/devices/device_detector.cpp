@@ -52,7 +52,7 @@ bool DeviceDetector::Start() {
     return listening_;
 }
 
-void DeviceDetector::ReportStatus(const StatusDatagram& datagram, const std::string& sourceAddress,
+void DeviceDetector::ReportStatus(const StatusDatagram& datagram, const Ipv4Address& sourceAddress,
                                   std::uint16_t boundPort) {
     if (!listening_ || devices_.count >= kMaxDevices) {
         return;
@@ -62,10 +62,7 @@ void DeviceDetector::ReportStatus(const StatusDatagram& datagram, const std::str
         return;
     }
     // The receiver's address is where its datagram came from, not a field of the datagram.
-    const std::optional<Ipv4Address> address = ParseIpv4Text(sourceAddress);
-    if (address) {
-        devices_.Append(*address, mac, boundPort);
-    }
+    devices_.Append(sourceAddress, mac, boundPort);
 }
 
 bool DeviceDetector::Finish(bool probeOnly) {

@@ -51,7 +51,7 @@ public:
     void SetPortHistoryPath(std::filesystem::path path) { portHistoryPath_ = std::move(path); }
 
     bool Start();
-    void ReportStatus(const StatusDatagram& datagram, const std::string& sourceAddress,
+    void ReportStatus(const StatusDatagram& datagram, const Ipv4Address& sourceAddress,
                       std::uint16_t boundPort) override;
     bool Finish(bool probeOnly);
     DetectionResults GetResults() const;

@@ -11,6 +11,7 @@
 #include <QSocketNotifier>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <vector>
 
 namespace q58 {
@@ -79,7 +80,8 @@ bool ApplyReceiveTimeout(int fd, std::uint32_t milliseconds) {
 ssize_t ReceiveResumingAfterSignals(int fd, std::span<std::uint8_t> buffer, sockaddr_in& source,
                                     std::uint32_t timeoutMs, int& error) {
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point start = Clock::now();
+    // Only a receive that may block needs to know when it began.
+    const Clock::time_point start = timeoutMs != 0 ? Clock::now() : Clock::time_point();
     bool shortened = false;
     ssize_t length = -1;
     for (;;) {
@@ -346,13 +348,26 @@ bool UdpSocket::Send(std::span<const std::uint8_t> datagram) {
 
 bool UdpSocket::SendTo(const std::string& address, std::uint16_t port,
                        std::span<const std::uint8_t> datagram) {
-    if (fd_ < 0) {
-        lastError_ = kErrorNotSocket;
+    sockaddr_in peer{};
+    if (fd_ >= 0 && !ToSocketAddress(address, port, peer)) {
+        lastError_ = kErrorAddressNotAvailable;
         return false;
     }
+    return SendToPeer(peer, datagram);
+}
+
+bool UdpSocket::SendTo(const Ipv4Address& address, std::uint16_t port,
+                       std::span<const std::uint8_t> datagram) {
     sockaddr_in peer{};
-    if (!ToSocketAddress(address, port, peer)) {
-        lastError_ = kErrorAddressNotAvailable;
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(port);
+    std::memcpy(&peer.sin_addr.s_addr, address.data(), address.size());
+    return SendToPeer(peer, datagram);
+}
+
+bool UdpSocket::SendToPeer(const sockaddr_in& peer, std::span<const std::uint8_t> datagram) {
+    if (fd_ < 0) {
+        lastError_ = kErrorNotSocket;
         return false;
     }
     ssize_t sent = 0;
@@ -380,10 +395,10 @@ bool UdpSocket::Receive(std::span<std::uint8_t> buffer, ReceivedDatagram& datagr
         lastError_ = ClassicError(error, blocking_);
         return false;
     }
-    char text[INET_ADDRSTRLEN] = {};
-    ::inet_ntop(AF_INET, &source.sin_addr, text, sizeof text);
     datagram.length = static_cast<std::size_t>(length);
-    datagram.sourceAddress = text;
+    // s_addr holds the octets in network order, first octet first.
+    std::memcpy(datagram.sourceAddress.data(), &source.sin_addr.s_addr,
+                datagram.sourceAddress.size());
     datagram.sourcePort = ntohs(source.sin_port);
     return true;
 }

@@ -16,6 +16,7 @@
 #include "formats/address_text.h"
 
 class QSocketNotifier;
+struct sockaddr_in;
 
 namespace q58 {
 
@@ -23,9 +24,11 @@ namespace q58 {
 inline constexpr int kErrorWouldBlock = 10035;
 inline constexpr int kErrorTimedOut = 10060;
 
+// Where a datagram came from is kept as numbers: comparing them costs nothing, and the text
+// is only made where someone shows it.
 struct ReceivedDatagram {
     std::size_t length = 0;
-    std::string sourceAddress;  // dotted decimal
+    Ipv4Address sourceAddress{};
     std::uint16_t sourcePort = 0;
 };
 
@@ -73,6 +76,8 @@ public:
     // On a bound socket, to any peer.
     bool SendTo(const std::string& address, std::uint16_t port,
                 std::span<const std::uint8_t> datagram);
+    bool SendTo(const Ipv4Address& address, std::uint16_t port,
+                std::span<const std::uint8_t> datagram);
     // The socket's descriptor, for callers that need one more option (the test bed).
     int descriptor() const { return fd_; }
     // One datagram into the buffer (a longer one is cut and reports its full length). False
@@ -85,6 +90,7 @@ private:
     // A new blocking UDP descriptor; false with lastError() set.
     bool CreateDescriptor();
     bool AttachKernelFilter();
+    bool SendToPeer(const sockaddr_in& peer, std::span<const std::uint8_t> datagram);
 
     void CreateNotifier();
 

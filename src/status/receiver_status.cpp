@@ -22,6 +22,12 @@ void ReceiverStatus::OpenStatusSocket() {
     ShowPrompt({text, "Warning", PromptIcon::Stop, PromptButtons::Ok});
 }
 
+void ReceiverStatus::SetReceiverIpText(std::string text) {
+    receiverIpText_ = std::move(text);
+    // Parsed once here, so that each datagram's source is compared as a number.
+    socket_.FollowReceiverAddress(ParseIpv4Text(receiverIpText_));
+}
+
 void ReceiverStatus::SetMacFilter(const MacAddress& mac) {
     expectedMac_ = mac;
     macFilter_ = true;

@@ -16,7 +16,7 @@ namespace q58 {
 inline constexpr std::uint32_t kStatusFreshMs = 4000;
 inline constexpr std::uint32_t kConfirmWaitMs = 2000;
 
-class ReceiverStatus {
+class ReceiverStatus : public StatusSink {
 public:
     ReceiverStatus();
     ReceiverStatus(const ReceiverStatus&) = delete;
@@ -28,10 +28,9 @@ public:
     void OpenStatusSocket();
     void CloseStatusSocket() { socket_.Close(); }
 
-    void SetReceiverIpText(std::string text) {
-        receiverIpText_ = std::move(text);
-        socket_.FollowReceiverAddress();
-    }
+    // Only datagrams from this address are accepted from now on; text that names no address
+    // admits none.
+    void SetReceiverIpText(std::string text);
     const std::string& receiverIpText() const { return receiverIpText_; }
 
     void SetMacFilter(const MacAddress& mac);
@@ -43,7 +42,7 @@ public:
     void SetStoreObserver(StoreObserver observer) { storeObserver_ = std::move(observer); }
 
     // Takes one accepted datagram; false when the MAC filter dropped it.
-    bool StoreStatus(std::span<const std::uint8_t, kStatusPacketSize> datagram);
+    bool StoreStatus(std::span<const std::uint8_t, kStatusPacketSize> datagram) override;
     bool IsCurrent() const;
     bool WaitForStatus(std::uint32_t timeoutMs);
     // Drain, then WaitForStatus(2000).

@@ -6,7 +6,6 @@
 
 #include "platform/prompts.h"
 #include "platform/tick.h"
-#include "status/receiver_status.h"
 
 namespace q58 {
 namespace {
@@ -63,16 +62,16 @@ std::span<const std::uint8_t, kStatusPacketSize> StatusBytes(
 
 }  // namespace
 
-StatusSocket::StatusSocket(ReceiverStatus& owner) : owner_(owner) {
+StatusSocket::StatusSocket(StatusSink& sink) : sink_(sink) {
     socket_.SetReadHandler([this] { OnDatagram(0); });
-    // The owner is still being built: no address yet.
+    // No address yet.
     socket_.SetKernelFilter(DatagramFilter{kStatusPacketSize, std::nullopt});
 }
 
-void StatusSocket::FollowReceiverAddress() {
-    // Text that names no address matches no source; the user-space rule drops it all then.
-    socket_.SetKernelFilter(
-        DatagramFilter{kStatusPacketSize, ParseIpv4Text(owner_.receiverIpText())});
+void StatusSocket::FollowReceiverAddress(const std::optional<Ipv4Address>& address) {
+    receiverAddress_ = address;
+    // Without an address the kernel only checks the length; the user-space rule drops it all.
+    socket_.SetKernelFilter(DatagramFilter{kStatusPacketSize, address});
 }
 
 bool StatusSocket::Open(std::uint16_t port) {
@@ -91,7 +90,7 @@ void StatusSocket::OnDatagram(int errorCode) {
     if (!socket_.Receive(buffer_, datagram) || !Accept(datagram)) {
         return;
     }
-    owner_.StoreStatus(StatusBytes(buffer_));
+    sink_.StoreStatus(StatusBytes(buffer_));
 }
 
 bool StatusSocket::WaitDatagram(StatusDatagram& out, std::uint32_t timeoutMs) {
@@ -100,7 +99,8 @@ bool StatusSocket::WaitDatagram(StatusDatagram& out, std::uint32_t timeoutMs) {
 }
 
 bool StatusSocket::Accept(const ReceivedDatagram& datagram) {
-    if (datagram.length != kStatusPacketSize || datagram.sourceAddress != owner_.receiverIpText()) {
+    if (datagram.length != kStatusPacketSize || !receiverAddress_ ||
+        datagram.sourceAddress != *receiverAddress_) {
         return false;
     }
     // A second sender on the receiver's address (a stale process, a reflection) must not
@@ -153,11 +153,15 @@ void DetectorSocket::OnDatagram(int errorCode) {
 
 bool DetectorSocket::WaitDatagram(const std::string& sourceAddress, bool requireAddress,
                                   StatusDatagram& out, std::uint32_t timeoutMs) {
-    return WaitForAccepted(socket_, buffer_, out, timeoutMs, ReadErrors::Silent,
-                           [&](const ReceivedDatagram& datagram) {
-                               return datagram.length == kStatusPacketSize &&
-                                      (!requireAddress || datagram.sourceAddress == sourceAddress);
-                           });
+    // Text that names no address matches no source.
+    const std::optional<Ipv4Address> required =
+        requireAddress ? ParseIpv4Text(sourceAddress) : std::nullopt;
+    return WaitForAccepted(
+        socket_, buffer_, out, timeoutMs, ReadErrors::Silent,
+        [&](const ReceivedDatagram& datagram) {
+            return datagram.length == kStatusPacketSize &&
+                   (!requireAddress || (required && datagram.sourceAddress == *required));
+        });
 }
 
 }  // namespace q58

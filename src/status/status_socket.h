@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "formats/status_packet.h"
@@ -12,23 +14,30 @@
 
 namespace q58 {
 
-class ReceiverStatus;
-
 inline constexpr std::size_t kStatusReceiveBufferSize = 500;
 // A datagram from another source port is ignored this soon after the last accepted one.
 inline constexpr std::uint32_t kSourcePortHoldOffMs = 400;
 
+// Whoever a StatusSocket hands the datagrams it accepts to.
+class StatusSink {
+public:
+    virtual ~StatusSink() = default;
+    // One accepted datagram; false when the sink dropped it.
+    virtual bool StoreStatus(std::span<const std::uint8_t, kStatusPacketSize> datagram) = 0;
+};
+
 class StatusSocket {
 public:
-    explicit StatusSocket(ReceiverStatus& owner);
+    explicit StatusSocket(StatusSink& sink);
 
     bool Open(std::uint16_t port);
     void Close() { socket_.Close(); }
     bool isOpen() const { return socket_.isOpen(); }
-    // Lets the kernel drop what the length and address rules would drop anyway, so that a
-    // flood from elsewhere never wakes the console. The owner calls it whenever its
-    // receiverIpText changes; the filter survives reopening.
-    void FollowReceiverAddress();
+    // The one source address accepted; none accepts nothing. The kernel drops what the length
+    // and address rules would drop anyway, so that a flood from elsewhere never wakes the
+    // console; the filter survives reopening.
+    void FollowReceiverAddress(const std::optional<Ipv4Address>& address);
+    const std::optional<Ipv4Address>& receiverAddress() const { return receiverAddress_; }
     const std::optional<DatagramFilter>& kernelFilter() const { return socket_.kernelFilter(); }
     // Discards every queued datagram; true when the queue ended empty, false on any other error
     // (a closed socket included).
@@ -46,7 +55,8 @@ private:
     // Applies the length, address and hold-off rules; accepting stamps the hold-off members.
     bool Accept(const ReceivedDatagram& datagram);
 
-    ReceiverStatus& owner_;
+    StatusSink& sink_;
+    std::optional<Ipv4Address> receiverAddress_;
     std::array<std::uint8_t, kStatusReceiveBufferSize> buffer_{};
     std::uint16_t lastSourcePort_ = 0;
     std::uint32_t lastAcceptedAt_ = 0;
@@ -57,7 +67,7 @@ private:
 class StatusReportReceiver {
 public:
     virtual ~StatusReportReceiver() = default;
-    virtual void ReportStatus(const StatusDatagram& datagram, const std::string& sourceAddress,
+    virtual void ReportStatus(const StatusDatagram& datagram, const Ipv4Address& sourceAddress,
                               std::uint16_t boundPort) = 0;
 };
 

@@ -59,7 +59,7 @@ TEST_F(UdpSocketTest, ReceiveReportsSourceAndLength) {
     ASSERT_TRUE(Send(138));
     ASSERT_TRUE(socket.Receive(buffer, datagram));
     EXPECT_EQ(datagram.length, 138u);
-    EXPECT_EQ(datagram.sourceAddress, "127.0.0.2");
+    EXPECT_EQ(FormatIpv4(datagram.sourceAddress), "127.0.0.2");
     EXPECT_EQ(datagram.sourcePort, sender.localPort());
     EXPECT_EQ(buffer[0], 1);
     EXPECT_EQ(buffer[137], 138);
@@ -277,7 +277,7 @@ TEST(UdpSocketSignals, ASignalDoesNotEndABlockingReceive) {
         if (c.datagramFollows) {
             ASSERT_TRUE(received) << "error " << socket.lastError();
             EXPECT_EQ(datagram.length, 138u);
-            EXPECT_EQ(datagram.sourceAddress, "127.0.0.2");
+            EXPECT_EQ(FormatIpv4(datagram.sourceAddress), "127.0.0.2");
             EXPECT_EQ(buffer[0], 7);
         } else {
             EXPECT_FALSE(received);
@@ -300,7 +300,7 @@ std::vector<std::pair<std::string, std::size_t>> Queued(UdpSocket& socket) {
     std::array<std::uint8_t, 500> buffer{};
     ReceivedDatagram datagram;
     while (socket.Receive(buffer, datagram)) {
-        queued.emplace_back(datagram.sourceAddress, datagram.length);
+        queued.emplace_back(FormatIpv4(datagram.sourceAddress), datagram.length);
     }
     return queued;
 }

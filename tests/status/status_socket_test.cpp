@@ -289,9 +289,9 @@ public:
         std::string sourceAddress;
         std::uint16_t boundPort;
     };
-    void ReportStatus(const StatusDatagram& datagram, const std::string& sourceAddress,
+    void ReportStatus(const StatusDatagram& datagram, const Ipv4Address& sourceAddress,
                       std::uint16_t boundPort) override {
-        reports.push_back({datagram[kUncorrectableOffset], sourceAddress, boundPort});
+        reports.push_back({datagram[kUncorrectableOffset], FormatIpv4(sourceAddress), boundPort});
     }
     std::vector<Report> reports;
 };

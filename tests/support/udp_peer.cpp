@@ -32,7 +32,7 @@ std::optional<PeerDatagram> UdpPeer::ReceiveNow() {
     PeerDatagram datagram;
     const std::size_t kept = std::min(received.length, buffer.size());
     datagram.bytes.assign(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(kept));
-    datagram.sourceAddress = received.sourceAddress;
+    datagram.sourceAddress = FormatIpv4(received.sourceAddress);
     datagram.sourcePort = received.sourcePort;
     return datagram;
 }
