@@ -62,13 +62,8 @@ ConsoleDialog::ConsoleDialog(FirmwareVersions& firmware, std::filesystem::path d
       detectorDialogs_(this),
       progress_(this),
       detectionRun_(state_.detector, progress_),
-      panelDock_(*this, state_.receiverStatus, [this]() -> std::optional<Ipv4Address> {
-          const DeviceEntry* entry = state_.selectedEntry();
-          return entry ? std::optional(entry->ipAddress) : std::nullopt;
-      }) {
+      panelDock_(*this, state_.statusTicker) {
     state_.detector.SetDialogs(&detectorDialogs_);
-    statusTimer_.setInterval(kStatusTimerMs);
-    connect(&statusTimer_, &QTimer::timeout, this, &ConsoleDialog::StatusTick);
     placementTimer_.setSingleShot(true);
     placementTimer_.setInterval(kPlacementTimerMs);
     connect(&placementTimer_, &QTimer::timeout, this, &ConsoleDialog::PlaceAndOpenPanel);
@@ -207,7 +202,7 @@ void ConsoleDialog::StartWithSavedList(const DeviceListFile& saved) {
         BindStatusPort(entry->statusPort);
     }
     state_.detecting = false;
-    statusTimer_.start();
+    StartStatusTimer();
 }
 
 void ConsoleDialog::BeginStartupDetection() {
@@ -220,7 +215,7 @@ void ConsoleDialog::FinishStartupDetection() {
     if (exited_) {
         return;
     }
-    statusTimer_.start();
+    StartStatusTimer();
     state_.detecting = false;
     state_.TakeDetectorResults(true);
     RebuildDeviceSelector();
@@ -286,15 +281,25 @@ bool ConsoleDialog::IsAddressAvailable(const Ipv4Address& address) const {
     return state_.IsAddressAvailable(address);
 }
 
-void ConsoleDialog::StatusTick() {
-    const bool fresh = state_.receiverStatus.IsCurrent();
-    const StatusPacket& packet = state_.receiverStatus.packet();
-    if (fresh) {
-        firmware_ = {packet.dspFirmware(), packet.ucFirmware()};
-    } else {
-        firmware_ = {};
+void ConsoleDialog::StartStatusTimer() {
+    if (!statusTicks_.active()) {
+        statusTicks_ = state_.statusTicker.Subscribe(
+            [this](const StatusView& view, const StatusViewChanges&) { TakeStatus(view); });
     }
-    if (const std::optional<int> image = trayTracker_.Tick(fresh, packet.lockFlags())) {
+}
+
+void ConsoleDialog::StatusTick() {
+    // Stopped, the console still takes a tick that is asked of it directly.
+    const bool subscribed = statusTicks_.active();
+    state_.statusTicker.TickNow();
+    if (!subscribed) {
+        TakeStatus(state_.statusTicker.view());
+    }
+}
+
+void ConsoleDialog::TakeStatus(const StatusView& view) {
+    firmware_ = {view.dspFirmware(), view.ucFirmware()};
+    if (const std::optional<int> image = trayTracker_.Tick(view.current(), view.lockFlags())) {
         tray_.SetTrayState(*image);
         emit trayImageSent(*image);
     }
@@ -348,12 +353,10 @@ void ConsoleDialog::RestoreFromTray() {
 }
 
 void ConsoleDialog::RunAbout() {
-    const ReceiverStatus& status = state_.receiverStatus;
-    if (status.IsCurrent()) {
-        firmware_ = {status.packet().dspFirmware(), status.packet().ucFirmware()};
-    } else {
-        firmware_ = {};
-    }
+    // The view as of now, not of the last tick.
+    state_.statusTicker.TickNow();
+    const StatusView& view = state_.statusTicker.view();
+    firmware_ = {view.dspFirmware(), view.ucFirmware()};
     AboutBox box(firmware_, this);
     box.exec();
 }
@@ -368,7 +371,7 @@ void ConsoleDialog::ExitConsole() {
         return;
     }
     exited_ = true;
-    statusTimer_.stop();
+    StopStatusTimer();
     placementTimer_.stop();
     exitOutcome_ = SaveConsoleFiles(state_);
     state_.receiverStatus.CloseStatusSocket();

@@ -38,7 +38,7 @@ class ImageButton;
 class StatusPanel;
 
 inline constexpr const char* kConsoleTitle = "Q58 Management Console";
-inline constexpr int kStatusTimerMs = 200;
+inline constexpr int kStatusTimerMs = static_cast<int>(kStatusTickMs);
 inline constexpr int kPlacementTimerMs = 10;
 inline constexpr int kProbeMs = 100;
 
@@ -79,9 +79,10 @@ public:
     void SelectDevice(int index);
     void HideToTray();
     void RestoreFromTray();
-    // The Manage Device List dialog stops the status timer while it runs.
-    void StopStatusTimer() { statusTimer_.stop(); }
-    void StartStatusTimer() { statusTimer_.start(); }
+    // The Manage Device List dialog stops the status timer while it runs. The console's status
+    // timer is its share of the one status tick: the tray and the firmware versions.
+    void StopStatusTimer() { statusTicks_.Cancel(); }
+    void StartStatusTimer();
     // One tick of each timer, as their timeouts run them.
     void StatusTick();
     void PlaceAndOpenPanel();
@@ -90,7 +91,7 @@ public:
     int trayState() const { return trayTracker_.trayState(); }
     std::uint32_t statusTicks() const { return trayTracker_.statusTicks(); }
     std::uint32_t detectTicks() const;
-    bool statusTimerRunning() const { return statusTimer_.isActive(); }
+    bool statusTimerRunning() const { return statusTicks_.active(); }
     bool startupDetectionRunning() const { return detectionRun_.running(); }
     ProgressDialog& progressDialog() { return progress_; }
     const FirmwareVersions& firmware() const { return firmware_; }
@@ -129,6 +130,8 @@ private:
     void FillDeviceSelector();
     void SelectItem(std::uint32_t index);
 
+    // The status timer's work, from the view of this tick.
+    void TakeStatus(const StatusView& view);
     void RunAbout();
     void ShowHelp();
 
@@ -139,7 +142,7 @@ private:
     DetectionRun detectionRun_;
     TrayStateTracker trayTracker_;
     ConsoleTray tray_;
-    QTimer statusTimer_;
+    StatusTicker::Subscription statusTicks_;
     QTimer placementTimer_;
     StatusPanelDock panelDock_;
     bool exited_ = false;

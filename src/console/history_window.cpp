@@ -87,6 +87,7 @@ HistoryPage& OpenHistoryWindow(ConsoleDialog& console) {
         // Owned by the console; closing the window ends it.
         page = new HistoryPage(console.state().signalHistory, &console);
         page->setAttribute(Qt::WA_DeleteOnClose);
+        page->FollowTicks(console.state().statusTicker);
         new FollowConsole(console, *page);
         PlaceBesideStatus(console, *page);
     }

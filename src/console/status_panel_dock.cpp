@@ -34,9 +34,8 @@ void WaitOneSlideStep() {
 
 }  // namespace
 
-StatusPanelDock::StatusPanelDock(QWidget& console, ReceiverStatus& status,
-                                 AddressSource selectedAddress)
-    : console_(console), status_(status), selectedAddress_(std::move(selectedAddress)) {}
+StatusPanelDock::StatusPanelDock(QWidget& console, StatusTicker& ticker)
+    : console_(console), ticker_(ticker) {}
 
 StatusPanelDock::~StatusPanelDock() = default;
 
@@ -46,7 +45,7 @@ QPoint StatusPanelDock::Position() const {
 }
 
 void StatusPanelDock::Open() {
-    panel_ = std::make_unique<StatusPanel>(status_, selectedAddress_, &console_);
+    panel_ = std::make_unique<StatusPanel>(ticker_, &console_);
     StatusPanel& panel = *panel_;
     panel.move(Position());
     if (!SlideIsVisible()) {

@@ -4,24 +4,18 @@
 // console's bottom edge when the console moves, and hidden and shown with it.
 
 #include <QPoint>
-#include <functional>
 #include <memory>
-#include <optional>
-
-#include "formats/address_text.h"
 
 class QWidget;
 
 namespace q58 {
 
-class ReceiverStatus;
 class StatusPanel;
+class StatusTicker;
 
 class StatusPanelDock {
 public:
-    using AddressSource = std::function<std::optional<Ipv4Address>()>;
-
-    StatusPanelDock(QWidget& console, ReceiverStatus& status, AddressSource selectedAddress);
+    StatusPanelDock(QWidget& console, StatusTicker& ticker);
     ~StatusPanelDock();
     StatusPanelDock(const StatusPanelDock&) = delete;
     StatusPanelDock& operator=(const StatusPanelDock&) = delete;
@@ -43,8 +37,7 @@ private:
     QPoint Position() const;
 
     QWidget& console_;
-    ReceiverStatus& status_;
-    AddressSource selectedAddress_;
+    StatusTicker& ticker_;
     std::unique_ptr<StatusPanel> panel_;
 };
 

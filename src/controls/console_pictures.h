@@ -13,6 +13,7 @@
 #include <QSize>
 
 #include "controls/icon_list_box.h"
+#include "status/status_view.h"
 
 namespace q58 {
 
@@ -22,12 +23,8 @@ inline constexpr int kButtonIconSize = 32;
 inline constexpr int kAboutPictureSize = 96;
 inline constexpr QSize kPidIconSize(32, 16);
 
-enum class LedColour { Green, Red, Grey };
-
 // A 12 x 12 LED, opaque: its corners show `background`.
 QPixmap LedPixmap(LedColour colour, const QColor& background);
-
-enum class Indicator { Check, Fault, Box, Blank };
 
 // The indicator as drawn, before its transparent colour is taken out: a green check on black, a
 // red LED on grey, an outline in `ink` around grey, all grey. Black ink is the classic box;

@@ -104,5 +104,14 @@ std::string FormatBer(double ber);
 // (past the bar's maximum of 100, so the bar shows full), otherwise interpolated through
 // (254, 10), (112, 65), (105, 80), (95, 100) and truncated toward zero.
 int StrengthBarPosition(std::uint8_t signalLevel);
+// The bar's colour bands, in percent of the bar: red below 30, amber below 60, green from 60 up.
+inline constexpr int kStrengthAmberFrom = 30;
+inline constexpr int kStrengthGreenFrom = 60;
+enum class StrengthBand { Red, Amber, Green };
+inline StrengthBand StrengthBandOf(int percent) {
+    return percent < kStrengthAmberFrom   ? StrengthBand::Red
+           : percent < kStrengthGreenFrom ? StrengthBand::Amber
+                                          : StrengthBand::Green;
+}
 
 }  // namespace q58

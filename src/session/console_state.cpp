@@ -6,11 +6,16 @@
 
 namespace q58 {
 
-ConsoleState::ConsoleState(std::filesystem::path directory) : directory_(std::move(directory)) {
+ConsoleState::ConsoleState(std::filesystem::path directory)
+    : statusTicker(
+          receiverStatus,
+          [this]() -> std::optional<Ipv4Address> {
+              const DeviceEntry* entry = selectedEntry();
+              return entry ? std::optional(entry->ipAddress) : std::nullopt;
+          },
+          &signalHistory),
+      directory_(std::move(directory)) {
     detector.SetPortHistoryPath(FilePath(kPortHistoryFileName));
-    receiverStatus.SetStoreObserver([this](const StatusPacket& packet, std::uint32_t receivedAt) {
-        signalHistory.Add(packet, receivedAt);
-    });
 }
 
 const DeviceEntry* ConsoleState::selectedEntry() const {
@@ -53,6 +58,8 @@ void ConsoleState::PointStatusAtSelection() {
     if (const DeviceEntry* entry = selectedEntry()) {
         signalHistory.Follow(entry->macAddress);
     }
+    // The panel's "Receiver IP Address" follows at once, not with the next datagram.
+    statusTicker.RequestTick();
 }
 
 void ConsoleState::BindStatusPort(std::uint16_t port) {

@@ -18,6 +18,7 @@
 #include "formats/settings_record.h"
 #include "status/receiver_status.h"
 #include "status/signal_history.h"
+#include "status/status_ticker.h"
 
 namespace q58 {
 
@@ -39,6 +40,8 @@ public:
     // it.
     SignalHistory signalHistory;
     ReceiverStatus receiverStatus;
+    // The one tick of everything that shows receiverStatus, and the view they all read.
+    StatusTicker statusTicker;
     CommandChannel commandChannel;
     DeviceDetector detector;
     AppliedSettings appliedSettings;

@@ -17,9 +17,6 @@ class QPainter;
 
 namespace q58 {
 
-// Strength bands in percent of the panel's bar.
-inline constexpr int kStrengthAmberFrom = 30;
-inline constexpr int kStrengthGreenFrom = 60;
 // The BER scale: 1e-10 at the bottom, 1e-1 at the top; 0 and smaller values sit on the bottom.
 inline constexpr int kBerLowestExponent = -10;
 inline constexpr int kBerHighestExponent = -1;

@@ -75,9 +75,22 @@ HistoryPage::HistoryPage(SignalHistory& history, QWidget* parent)
     connect(rangeSelector_, &QComboBox::currentIndexChanged, this,
             [this](int index) { SetRangeChoice(static_cast<std::size_t>(std::max(index, 0))); });
     connect(exportButton_, &QPushButton::clicked, this, [this] { Export(); });
-    connect(&timer_, &QTimer::timeout, this, &HistoryPage::Refresh);
     ShowRange();
-    timer_.start(kRefreshMs);
+}
+
+void HistoryPage::FollowTicks(StatusTicker& ticker) {
+    ticks_ = ticker.Subscribe([this](const StatusView&, const StatusViewChanges&) { Refresh(); });
+    ticks_.SetWatching(isVisible());
+}
+
+void HistoryPage::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    ticks_.SetWatching(true);
+}
+
+void HistoryPage::hideEvent(QHideEvent* event) {
+    QDialog::hideEvent(event);
+    ticks_.SetWatching(false);
 }
 
 HistoryRange HistoryPage::shownRange() const {

@@ -1,8 +1,9 @@
 #pragma once
 
 // The selected receiver's signal history in a window of its own beside the status panel: a
-// chosen range drawn by PaintHistoryChart, and "Export..." of that range as CSV. It repaints only
-// when a slot of the shown resolution has been completed, or when the history starts anew.
+// chosen range drawn by PaintHistoryChart, and "Export..." of that range as CSV. It follows the
+// console's one status tick and repaints only when a slot of the shown resolution has been
+// completed, or when the history starts anew.
 
 #include <array>
 #include <cstddef>
@@ -13,10 +14,10 @@
 
 #include <QDialog>
 #include <QString>
-#include <QTimer>
 
 #include "status/history_csv.h"
 #include "status/signal_history.h"
+#include "status/status_ticker.h"
 
 class QComboBox;
 class QLabel;
@@ -62,13 +63,14 @@ public:
     using SaveFileAsker =
         std::function<std::optional<std::filesystem::path>(QWidget* parent, const QString& name)>;
 
-    static constexpr int kRefreshMs = 500;
-
     explicit HistoryPage(SignalHistory& history, QWidget* parent = nullptr);
 
     void SetSaveFileAsker(SaveFileAsker asker) { askSaveFile_ = std::move(asker); }
 
-    // The timer's tick: time passes in the history, and a completed slot repaints the chart.
+    // Refreshes at every tick of `ticker` from now on; while shown, it keeps the ticks coming
+    // when no status does, so that the gaps grow.
+    void FollowTicks(StatusTicker& ticker);
+    // One tick: time passes in the history, and a completed slot repaints the chart.
     void Refresh();
     // An index into kHistoryRangeChoices.
     void SetRangeChoice(std::size_t index);
@@ -88,17 +90,19 @@ public:
 
 private:
     void ShowRange();
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
     SignalHistory& history_;
     SaveFileAsker askSaveFile_;
     std::size_t choice_ = 0;
     HistoryRange shown_;
     std::uint64_t shownGeneration_ = 0;
-    QTimer timer_;
     HistoryChartView* chart_ = nullptr;  // owned by this dialog, as every control
     QComboBox* rangeSelector_ = nullptr;
     QPushButton* exportButton_ = nullptr;
     QLabel* receiver_ = nullptr;
+    StatusTicker::Subscription ticks_;
 };
 
 }  // namespace q58

@@ -20,26 +20,6 @@ namespace {
 constexpr QSize kPageSize(310, 405);
 constexpr int kValueWidth = 110;
 
-struct TotalRow {
-    StatisticsPage::Total total;
-    PacketCounter counter;
-    const char* label;
-};
-
-constexpr std::array<TotalRow, StatisticsPage::kTotalCount> kRows = {{
-    {StatisticsPage::Total::EthTxPackets, PacketCounter::EthTxPackets,
-     "Total Ethernet Packets Sent"},
-    {StatisticsPage::Total::EthTxErrors, PacketCounter::EthTxErrors,
-     "Ethernet Transmission Errors"},
-    {StatisticsPage::Total::EthRxPackets, PacketCounter::EthRxPackets,
-     "Total Ethernet Packets Received"},
-    {StatisticsPage::Total::EthRxErrors, PacketCounter::EthRxErrors, "Ethernet Receive Errors"},
-    {StatisticsPage::Total::EthDropped, PacketCounter::EthDropped, "Ethernet Packets Dropped"},
-    {StatisticsPage::Total::DvbAccepted, PacketCounter::DvbAccepted, "DVB Packets Accepted"},
-    {StatisticsPage::Total::DvbFelLoss, PacketCounter::DvbFelLoss, "DVB Packets with FEL Loss"},
-    {StatisticsPage::Total::DvbBadSync, PacketCounter::DvbBadSync, "DVB Packets with Bad Sync"},
-}};
-
 constexpr std::array<const char*, StatisticsPage::kReservedRows> kReservedLabels = {
     "Reserved [0:3]", "Reserved [4:7]"};
 
@@ -68,7 +48,17 @@ QPushButton* AddResetButton(QGridLayout* grid, int row, const QString& group, QW
 }  // namespace
 
 StatisticsPage::StatisticsPage(QWidget* parent)
-    : QDialog(parent, Qt::Tool | Qt::FramelessWindowHint) {
+    : StatisticsPage(std::make_unique<StatisticsTotals>(), nullptr, parent) {}
+
+StatisticsPage::StatisticsPage(StatisticsTotals& totals, QWidget* parent)
+    : StatisticsPage(nullptr, &totals, parent) {}
+
+StatisticsPage::StatisticsPage(std::unique_ptr<StatisticsTotals> own, StatisticsTotals* shared,
+                               QWidget* parent)
+    : QDialog(parent, Qt::Tool | Qt::FramelessWindowHint),
+      ownTotals_(std::move(own)),
+      totals_(shared != nullptr ? *shared : *ownTotals_) {
+    totals_.Open();
     setAccessibleName(QStringLiteral("Statistics"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -85,13 +75,13 @@ StatisticsPage::StatisticsPage(QWidget* parent)
     auto* dvbGrid = new QGridLayout(dvb);
     auto* reservedGrid = new QGridLayout(reserved);
 
-    for (std::size_t i = 0; i < kRows.size(); ++i) {
+    for (std::size_t i = 0; i < kTotalCount; ++i) {
         const bool isEthernet = i < kEthernetTotals;
         QGroupBox* group = isEthernet ? ethernet : dvb;
         QGridLayout* grid = isEthernet ? ethernetGrid : dvbGrid;
         const int row = static_cast<int>(isEthernet ? i : i - kEthernetTotals);
-        totalTexts_[static_cast<std::size_t>(kRows[i].total)] =
-            AddValueRow(grid, row, QString::fromLatin1(kRows[i].label), group);
+        totalTexts_[i] =
+            AddValueRow(grid, row, QString::fromLatin1(LabelOf(static_cast<Total>(i))), group);
     }
     ethernetReset_ = AddResetButton(ethernetGrid, static_cast<int>(kEthernetTotals),
                                     QStringLiteral("Ethernet"), ethernet);
@@ -112,54 +102,56 @@ StatisticsPage::StatisticsPage(QWidget* parent)
     setFixedSize(sizeHint().expandedTo(kPageSize));
 }
 
-StatisticsPage::~StatisticsPage() = default;
+StatisticsPage::~StatisticsPage() {
+    // Nothing is counted while the page is closed.
+    totals_.Close();
+}
+
+void StatisticsPage::ShowTexts() {
+    if (totals_.textRevision() == shownRevision_) {
+        return;
+    }
+    shownRevision_ = totals_.textRevision();
+    for (std::size_t i = 0; i < kTotalCount; ++i) {
+        totalTexts_[i]->SetValue(totals_.totalText(static_cast<Total>(i)));
+    }
+    for (int row = 0; row < kReservedRows; ++row) {
+        reservedTexts_[static_cast<std::size_t>(row)]->SetValue(totals_.reservedText(row));
+    }
+}
 
 void StatisticsPage::AddCounters(const StatusPacket& packet) {
-    for (const TotalRow& row : kRows) {
-        totals_[static_cast<std::size_t>(row.total)] += packet.counter(row.counter);
-    }
-    SetReserved(packet.reservedBytes());
-    ShowTotals();
+    totals_.AddCounters(packet);
+    ShowTexts();
 }
 
 void StatisticsPage::SetReserved(const std::array<std::uint8_t, 8>& bytes72to79) {
-    // The first row shows the upper four bytes, 76..79; the second the lower four, 72..75.
-    const auto text = [&](std::size_t first) {
-        return QString::asprintf("0x%02X, 0x%02X, 0x%02X, 0x%02X", bytes72to79[first],
-                                 bytes72to79[first + 1], bytes72to79[first + 2],
-                                 bytes72to79[first + 3]);
-    };
-    reservedTexts_[0]->SetValue(text(4));
-    reservedTexts_[1]->SetValue(text(0));
+    totals_.SetReserved(bytes72to79);
+    ShowTexts();
 }
 
 void StatisticsPage::ShowTotals() {
-    for (std::size_t i = 0; i < kTotalCount; ++i) {
-        totalTexts_[i]->SetValue(QString::number(static_cast<std::int32_t>(totals_[i])));
-    }
+    totals_.ShowTotals();
+    ShowTexts();
 }
 
 void StatisticsPage::ClearTexts() {
-    for (ValueField* text : totalTexts_) {
-        text->SetValue({});
-    }
-    for (ValueField* text : reservedTexts_) {
-        text->SetValue({});
-    }
+    totals_.ClearTexts();
+    ShowTexts();
 }
 
 void StatisticsPage::ResetTotals() {
-    totals_.fill(0);
+    totals_.ResetTotals();
 }
 
 void StatisticsPage::ResetEthernetTotals() {
-    std::fill_n(totals_.begin(), kEthernetTotals, 0u);
-    ShowTotals();
+    totals_.ResetEthernetTotals();
+    ShowTexts();
 }
 
 void StatisticsPage::ResetDvbTotals() {
-    std::fill(totals_.begin() + kEthernetTotals, totals_.end(), 0u);
-    ShowTotals();
+    totals_.ResetDvbTotals();
+    ShowTexts();
 }
 
 QString StatisticsPage::totalText(Total which) const {
@@ -180,15 +172,6 @@ void StatisticsPage::closeEvent(QCloseEvent* event) {
         return;
     }
     QDialog::closeEvent(event);
-}
-
-const char* StatisticsPage::LabelOf(Total which) {
-    for (const TotalRow& row : kRows) {
-        if (row.total == which) {
-            return row.label;
-        }
-    }
-    return "";
 }
 
 }  // namespace q58

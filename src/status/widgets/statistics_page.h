@@ -1,17 +1,19 @@
 #pragma once
 
-// Running totals of the selected receiver's Ethernet and DVB packet counters and its eight
-// reserved status bytes, beside the status panel. Each datagram carries 16-bit increments; the
-// page adds them into 32-bit totals that wrap, and the user resets them per group. Nothing is
-// sent to the receiver.
+// The running totals of the selected receiver's Ethernet and DVB packet counters and its eight
+// reserved status bytes, beside the status panel. The totals and their texts are a
+// StatisticsTotals of the core; the page shows its texts and offers the groups' "Reset" buttons.
+// Nothing is sent to the receiver.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include <QDialog>
 
 #include "formats/status_packet.h"
+#include "status/statistics_totals.h"
 
 class QPushButton;
 
@@ -22,25 +24,19 @@ class ValueField;
 class StatisticsPage : public QDialog {
     Q_OBJECT
 public:
-    // The totals in the page's order: five Ethernet, then three DVB.
-    enum class Total : std::size_t {
-        EthTxPackets,
-        EthTxErrors,
-        EthRxPackets,
-        EthRxErrors,
-        EthDropped,
-        DvbAccepted,
-        DvbFelLoss,
-        DvbBadSync,
-    };
-    static constexpr std::size_t kTotalCount = 8;
-    static constexpr std::size_t kEthernetTotals = 5;
-    // Row 0 is "Reserved [0:3]" (bytes 76..79), row 1 "Reserved [4:7]" (bytes 72..75).
-    static constexpr int kReservedRows = 2;
+    using Total = StatisticsTotals::Total;
+    static constexpr std::size_t kTotalCount = StatisticsTotals::kTotalCount;
+    static constexpr std::size_t kEthernetTotals = StatisticsTotals::kEthernetTotals;
+    static constexpr int kReservedRows = StatisticsTotals::kReservedRows;
 
-    // Created with every total 0 and every text empty.
+    // Shows `totals`, which count from 0 while the page lives.
+    explicit StatisticsPage(StatisticsTotals& totals, QWidget* parent = nullptr);
+    // With totals of its own.
     explicit StatisticsPage(QWidget* parent = nullptr);
     ~StatisticsPage() override;
+
+    // Copies the totals' texts into the page when one changed.
+    void ShowTexts();
 
     // Adds the packet's eight counters to the totals, sets the reserved texts, then ShowTotals.
     void AddCounters(const StatusPacket& packet);
@@ -56,10 +52,10 @@ public:
     void ResetEthernetTotals();
     void ResetDvbTotals();
 
-    std::uint32_t total(Total which) const { return totals_[static_cast<std::size_t>(which)]; }
+    std::uint32_t total(Total which) const { return totals_.total(which); }
     QString totalText(Total which) const;
     QString reservedText(int row) const;
-    static const char* LabelOf(Total which);
+    static const char* LabelOf(Total which) { return StatisticsTotals::LabelOf(which); }
     QPushButton* ethernetResetButton() const { return ethernetReset_; }
     QPushButton* dvbResetButton() const { return dvbReset_; }
 
@@ -69,7 +65,12 @@ protected:
     void reject() override {}
 
 private:
-    std::array<std::uint32_t, kTotalCount> totals_{};
+    StatisticsPage(std::unique_ptr<StatisticsTotals> own, StatisticsTotals* shared,
+                   QWidget* parent);
+
+    std::unique_ptr<StatisticsTotals> ownTotals_;
+    StatisticsTotals& totals_;
+    std::uint64_t shownRevision_ = 0;
     std::array<ValueField*, kTotalCount> totalTexts_{};       // owned by this dialog
     std::array<ValueField*, kReservedRows> reservedTexts_{};  // owned by this dialog
     QPushButton* ethernetReset_ = nullptr;                    // owned by this dialog

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "status/receiver_status.h"
 #include "status/widgets/value_field.h"
 
 namespace q58 {
@@ -39,8 +40,10 @@ constexpr int kStrengthMinimumWidth = 48;
 // Two rows of PIDs at least, however little room the left column leaves.
 constexpr QSize kPidListMinimum{120, 64};
 
-const QString kNotReceiving = QStringLiteral("Not receiving");
-const QString kStatusEllipsis = QStringLiteral("status...");
+// Wide enough for the blink's longest text.
+const QString kLongestValueText = QStringLiteral("Not receiving status...");
+// The bar's colour in each band, from red to green.
+const QColor kStrengthColours[] = {QColor(200, 40, 40), QColor(220, 150, 20), QColor(40, 150, 60)};
 
 struct FieldCaption {
     StatusPanel::Field field;
@@ -100,23 +103,15 @@ Layout* Compact(Layout* layout) {
     return layout;
 }
 
-QString Text(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 }  // namespace
 
-StatusPanel::StatusPanel(ReceiverStatus& status,
-                         std::function<std::optional<Ipv4Address>()> selectedAddress,
-                         QWidget* parent)
+StatusPanel::StatusPanel(StatusTicker& ticker, QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::FramelessWindowHint),
-      status_(status),
-      selectedAddress_(std::move(selectedAddress)),
+      ticker_(ticker),
       pidImages_(PidImageList()) {
     setAccessibleName(QStringLiteral("Receiver Status"));
     LoadImages();
     BuildControls();
-    SetField(Field::StatusDestIp, kNotReceiving + QLatin1Char(' ') + kStatusEllipsis);
 
     // The controls keep their places while the console slides the panel open and shut, as a
     // dialog's controls do; the panel itself has no minimum size.
@@ -135,8 +130,11 @@ StatusPanel::StatusPanel(ReceiverStatus& status,
         }
     }
 
-    connect(&timer_, &QTimer::timeout, this, &StatusPanel::Refresh);
-    timer_.start(kRefreshMs);
+    // A panel that opens starts its blink afresh, and shows at once what the view holds.
+    ticker_.view().RestartBlink();
+    Show(ticker_.view(), StatusViewChanges::All());
+    ticks_ = ticker_.Subscribe(
+        [this](const StatusView& view, const StatusViewChanges& changes) { Show(view, changes); });
 }
 
 StatusPanel::~StatusPanel() = default;
@@ -165,7 +163,7 @@ void StatusPanel::BuildControls() {
     columns->addLayout(BuildIndicatorColumn(frame), 1);
 
     connect(resetUncorrectable_, &QPushButton::clicked, this,
-            [this] { status_.ResetUncorrectableTotal(); });
+            [this] { ticker_.status().ResetUncorrectableTotal(); });
     connect(pageButton_, &QPushButton::clicked, this, &StatusPanel::ToggleStatisticsPage);
     connect(historyButton_, &QPushButton::clicked, this, &StatusPanel::historyRequested);
     DescribeIndicators();
@@ -175,9 +173,7 @@ QBoxLayout* StatusPanel::BuildValueColumn(QWidget* frame) {
     // Fixed, so changing texts never move the columns (and the painted indicators); wide
     // enough for the longest text a field shows.
     const int valueWidth = std::max(
-        kValueWidth,
-        fontMetrics().horizontalAdvance(kNotReceiving + QLatin1Char(' ') + kStatusEllipsis) +
-            kValueTextPadding);
+        kValueWidth, fontMetrics().horizontalAdvance(kLongestValueText) + kValueTextPadding);
 
     auto* network = new QGroupBox(QStringLiteral("Network:"), frame);
     auto* networkGrid = Compact(new QGridLayout(network));
@@ -321,124 +317,60 @@ void StatusPanel::AddIndicatorRow(QBoxLayout* box, IndicatorLabel which, QWidget
     indicatorLabels_[static_cast<std::size_t>(which)] = label;
 }
 
-void StatusPanel::Refresh() {
-    const bool current = status_.IsCurrent();
-    const StatusPacket& packet = status_.packet();
-
-    const RepaintInputs inputs{
-        current, packet.lnbFlags(),
-        static_cast<std::uint8_t>(packet.netFlags() & (kNetIgmpFilter | 0x01)),
-        static_cast<std::uint8_t>(packet.lockFlags() & kLockLnbFault)};
-    if (inputs != painted_) {
-        // Only then: a steady status must not make the panel flicker at every tick.
-        painted_ = inputs;
-        ++repaintRequests_;
+void StatusPanel::Show(const StatusView& view, const StatusViewChanges& changes) {
+    for (std::size_t i = 0; i < kFieldCount; ++i) {
+        if (changes.fields.test(i)) {
+            fields_[i]->SetValue(view.fieldText(static_cast<Field>(i)));
+            ++widgetsSet_;
+        }
+    }
+    if (changes.leds) {
+        SetLed(Led::Signal, view.led(Led::Signal));
+        SetLed(Led::Lock, view.led(Led::Lock));
+    }
+    if (changes.labels) {
+        for (std::size_t i = 0; i < kIndicatorCount; ++i) {
+            const bool enabled = view.labelEnabled(static_cast<IndicatorLabel>(i));
+            if (indicatorLabels_[i]->isEnabled() != enabled) {
+                indicatorLabels_[i]->setEnabled(enabled);
+                ++widgetsSet_;
+            }
+        }
+    }
+    if (changes.indicators) {
+        // The indicators are painted over the whole panel, so it is invalidated whole, and only
+        // when one of them changed: a steady status does not make the panel flicker.
         DescribeIndicators();
         update();
+        ++widgetsSet_;
     }
-
-    if (current) {
-        ShowCurrent(packet);
-    } else {
-        ShowNotCurrent();
+    if (changes.strength) {
+        SetStrength(view.strengthValue(), view.strengthBand());
     }
-}
-
-void StatusPanel::ShowCurrent(const StatusPacket& packet) {
-    const std::optional<Ipv4Address> selected =
-        selectedAddress_ ? selectedAddress_() : std::nullopt;
-    SetField(Field::ReceiverIp, selected ? Text(FormatIpv4(*selected)) : QString());
-    SetField(Field::StatusDestIp, Text(FormatIpv4(packet.statusDestIp())));
-    SetField(Field::DvbMac, Text(FormatMac(packet.dvbMac())));
-    SetField(Field::DefaultGateway, Text(FormatIpv4(packet.defaultGateway())));
-    SetField(Field::SubnetMask, Text(FormatIpv4(packet.subnetMask())));
-    // Greyed while no status came in; with one, the indicator beside it tells the setting.
-    SetLabelsEnabled({IndicatorLabel::IgmpFilter}, true);
-
-    // Without a valid RF report these keep what they showed.
-    if (packet.rfReportHigh() == kRfReportValid) {
-        ShowRfReport(packet);
-    }
-
-    UpdatePidList(packet);
-
-    if (status_.newStatus() && page_) {
-        page_->AddCounters(packet);
-    }
-    status_.ClearNewStatus();
-}
-
-void StatusPanel::ShowRfReport(const StatusPacket& packet) {
-    const std::uint8_t lock = packet.lockFlags();
-    SetLed(Led::Signal, (lock & kLockSignal) != 0 ? LedColour::Green : LedColour::Red);
-    SetLed(Led::Lock, (lock & kLockLocked) != 0 ? LedColour::Green : LedColour::Red);
-    SetLabelsEnabled({IndicatorLabel::LnbFault}, (lock & kLockLnbFault) != 0);
-    SetField(Field::SymbolRate, Text(FormatSymbolRate(packet.symbolRate())));
-    SetField(Field::Frequency, Text(FormatFrequency(packet.frequency())));
-    SetField(Field::CodeRate, QString::fromLatin1(CodeRateText(packet.codeRate())));
-    SetField(Field::Ber, Text(FormatBer(packet.viterbiBer())));
-    SetField(Field::Uncorrectable,
-             QString::number(static_cast<std::int32_t>(status_.uncorrectableTotal())));
-    SetLabelsEnabled({IndicatorLabel::Horizontal, IndicatorLabel::Vertical, IndicatorLabel::High,
-                      IndicatorLabel::Low, IndicatorLabel::LnbPower},
-                     (packet.lnbFlags() & kLnbPowerOn) != 0);
-    strength_->setValue(std::clamp(StrengthBarPosition(packet.signalLevel()), 0, kStrengthMaximum));
-}
-
-void StatusPanel::UpdatePidList(const StatusPacket& packet) {
-    bool changed = false;
-    for (std::size_t i = 0; i < kPidSlotCount; ++i) {
-        changed = changed || packet.pidSlot(i) != shownSlots_[i];
-    }
-    if (!changed) {
-        return;
-    }
-    pidList_->ResetContent();
-    for (std::size_t i = 0; i < kPidSlotCount; ++i) {
-        const std::uint16_t slot = packet.pidSlot(i);
-        shownSlots_[i] = slot;
-        if (!IsEmptyPidSlot(slot)) {
-            const int pid = PidOfSlot(slot);
-            pidList_->AddItem(QString::asprintf("    %d (0x%04X)", pid, pid), kPidIconCheck);
-        }
-    }
-}
-
-void StatusPanel::ShowNotCurrent() {
-    if (blink_ % 8 < 4) {
-        SetField(Field::ReceiverIp, kNotReceiving);
-        SetField(Field::SubnetMask, kNotReceiving);
-        SetField(Field::DefaultGateway, kStatusEllipsis);
-        SetField(Field::StatusDestIp, kStatusEllipsis);
-    } else {
-        for (const Field field : {Field::ReceiverIp, Field::SubnetMask, Field::DefaultGateway,
-                                  Field::StatusDestIp, Field::DvbMac}) {
-            SetField(field, QString());
-        }
-    }
-    SetLed(Led::Signal, LedColour::Grey);
-    SetLed(Led::Lock, LedColour::Grey);
-    for (const Field field :
-         {Field::SymbolRate, Field::Frequency, Field::CodeRate, Field::Ber, Field::Uncorrectable}) {
-        SetField(field, QString());
-    }
-    SetLabelsEnabled({IndicatorLabel::Horizontal, IndicatorLabel::Vertical, IndicatorLabel::High,
-                      IndicatorLabel::Low, IndicatorLabel::LnbPower, IndicatorLabel::LnbFault,
-                      IndicatorLabel::IgmpFilter},
-                     false);
-    if (pidList_->count() > 0) {
+    if (changes.pidRows) {
         pidList_->ResetContent();
+        for (const QString& row : view.pidRows()) {
+            pidList_->AddItem(row, kPidIconCheck);
+        }
+        ++widgetsSet_;
     }
-    strength_->setValue(0);
-    shownSlots_.fill(0);
-    if (page_) {
-        page_->ClearTexts();
+    if (changes.statistics && page_) {
+        page_->ShowTexts();
     }
-    ++blink_;
 }
 
-void StatusPanel::SetField(Field which, const QString& text) {
-    fields_[static_cast<std::size_t>(which)]->SetValue(text);
+void StatusPanel::SetStrength(int value, StrengthBand band) {
+    if (strength_->value() != value) {
+        strength_->setValue(value);
+        ++widgetsSet_;
+    }
+    if (strengthBand_ != band) {
+        strengthBand_ = band;
+        QPalette palette = strength_->palette();
+        palette.setColor(QPalette::Highlight, kStrengthColours[static_cast<std::size_t>(band)]);
+        strength_->setPalette(palette);
+        ++widgetsSet_;
+    }
 }
 
 void StatusPanel::SetLed(Led which, LedColour colour) {
@@ -449,12 +381,7 @@ void StatusPanel::SetLed(Led which, LedColour colour) {
     ledStates_[index] = colour;
     ledPictures_[index]->setPixmap(ledImages_[static_cast<std::size_t>(colour)]);
     ledPictures_[index]->setAccessibleDescription(QString::fromLatin1(DescriptionOf(colour)));
-}
-
-void StatusPanel::SetLabelsEnabled(std::initializer_list<IndicatorLabel> labels, bool enabled) {
-    for (const IndicatorLabel label : labels) {
-        indicatorLabel(label)->setEnabled(enabled);
-    }
+    ++widgetsSet_;
 }
 
 void StatusPanel::DescribeIndicators() {
@@ -467,33 +394,7 @@ void StatusPanel::DescribeIndicators() {
 }
 
 Indicator StatusPanel::indicatorState(IndicatorLabel which) const {
-    const RepaintInputs& in = painted_;
-    if (!in.current) {
-        const bool boxed = which == IndicatorLabel::IgmpFilter ||
-                           which == IndicatorLabel::LnbPower || which == IndicatorLabel::LnbFault;
-        return boxed ? Indicator::Box : Indicator::Blank;
-    }
-    const bool power = (in.lnbFlags & kLnbPowerOn) != 0;
-    const bool horizontal = (in.lnbFlags & kLnbHorizontal) != 0;
-    const bool high = (in.lnbFlags & kLnbHighBand) != 0;
-    const auto checkIf = [](bool on) { return on ? Indicator::Check : Indicator::Blank; };
-    switch (which) {
-        case IndicatorLabel::IgmpFilter:
-            return (in.netFlags & kNetIgmpFilter) != 0 ? Indicator::Check : Indicator::Box;
-        case IndicatorLabel::LnbFault:
-            return (in.lockFlags & kLockLnbFault) != 0 ? Indicator::Fault : Indicator::Box;
-        case IndicatorLabel::LnbPower:
-            return power ? Indicator::Check : Indicator::Box;
-        case IndicatorLabel::Horizontal:
-            return checkIf(power && horizontal);
-        case IndicatorLabel::Vertical:
-            return checkIf(power && !horizontal);
-        case IndicatorLabel::High:
-            return checkIf(power && high);
-        case IndicatorLabel::Low:
-            return checkIf(power && !high);
-    }
-    return Indicator::Blank;
+    return ticker_.view().indicator(which);
 }
 
 bool StatusPanel::labelEnabled(IndicatorLabel which) const {
@@ -537,7 +438,7 @@ void StatusPanel::ToggleStatisticsPage() {
         page_.reset();
         return;
     }
-    page_ = std::make_unique<StatisticsPage>(this);
+    page_ = std::make_unique<StatisticsPage>(ticker_.view().statistics(), this);
     PlacePage();
     page_->show();
     PlacePage();
@@ -593,6 +494,17 @@ void StatusPanel::changeEvent(QEvent* event) {
         }
         update();
     }
+}
+
+void StatusPanel::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // While shown, the blink goes on without datagrams.
+    ticks_.SetWatching(true);
+}
+
+void StatusPanel::hideEvent(QHideEvent* event) {
+    QDialog::hideEvent(event);
+    ticks_.SetWatching(false);
 }
 
 void StatusPanel::closeEvent(QCloseEvent* event) {

@@ -1,27 +1,25 @@
 #pragma once
 
 // The live status of the selected receiver, in a small borderless window that the console keeps
-// attached below itself. Every 200 ms it redraws from the ReceiverStatus: network settings,
-// tuning and lock, LNB state, error rates, signal strength and the active PIDs; it feeds the
-// packet counters to the StatisticsPage, which its ">>" button opens beside it. Without a
-// current status it blinks "Not receiving" / "status..." and greys everything out.
+// attached below itself: network settings, tuning and lock, LNB state, error rates, signal
+// strength and the active PIDs, and the packet counters on the StatisticsPage, which its ">>"
+// button opens beside it. Without a current status it blinks "Not receiving" / "status..." and
+// greys everything out. Every value comes from the StatusView; at each tick the panel sets only
+// the widgets whose value changed.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <initializer_list>
 #include <memory>
 #include <optional>
 
 #include <QDialog>
 #include <QPixmap>
-#include <QTimer>
 
 #include "controls/console_pictures.h"
 #include "controls/icon_list_box.h"
 #include "formats/address_text.h"
-#include "status/receiver_status.h"
+#include "status/status_ticker.h"
 #include "status/widgets/statistics_page.h"
 
 class QBoxLayout;
@@ -37,37 +35,22 @@ class ValueField;
 class StatusPanel : public QDialog {
     Q_OBJECT
 public:
-    enum class Field {
-        ReceiverIp,
-        DefaultGateway,
-        SubnetMask,
-        StatusDestIp,
-        DvbMac,
-        SymbolRate,
-        Frequency,
-        CodeRate,
-        Ber,
-        Uncorrectable,
-    };
-    static constexpr std::size_t kFieldCount = 10;
-    enum class Led { Signal, Lock };
-    // The labels with an indicator painted beside them.
-    enum class IndicatorLabel { IgmpFilter, LnbPower, LnbFault, Horizontal, Vertical, High, Low };
-    static constexpr std::size_t kIndicatorCount = 7;
+    using Field = StatusField;
+    static constexpr std::size_t kFieldCount = kStatusFieldCount;
+    using Led = StatusLed;
+    using IndicatorLabel = q58::IndicatorLabel;
+    static constexpr std::size_t kIndicatorCount = q58::kIndicatorCount;
 
-    static constexpr int kRefreshMs = 200;
+    static constexpr int kRefreshMs = static_cast<int>(kStatusTickMs);
     // An indicator's top-left corner relative to its label's.
     static constexpr QPoint kIndicatorOffset{-20, -2};
     // The smallest size; fonts that need more room make the panel larger.
     static constexpr QSize kMinimumPanelSize{470, 390};
 
-    // selectedAddress: the selected device's address from the device list, or nothing.
-    StatusPanel(ReceiverStatus& status, std::function<std::optional<Ipv4Address>()> selectedAddress,
-                QWidget* parent = nullptr);
+    // Shows the ticker's view from the start and follows its ticks while it lives.
+    explicit StatusPanel(StatusTicker& ticker, QWidget* parent = nullptr);
     ~StatusPanel() override;
 
-    // The 200 ms tick; the panel's own timer calls it.
-    void Refresh();
     // Going to the tray and back.
     void HideWithPage();
     void ShowPage();
@@ -94,9 +77,11 @@ public:
     QPushButton* pageButton() const { return pageButton_; }
     QPushButton* historyButton() const { return historyButton_; }
     QPushButton* resetUncorrectableButton() const { return resetUncorrectable_; }
-    std::uint32_t blinkCounter() const { return blink_; }
+    std::uint32_t blinkCounter() const { return ticker_.view().blinkCounter(); }
     // How often a tick found a repaint input changed and invalidated the panel.
-    std::uint64_t repaintRequests() const { return repaintRequests_; }
+    std::uint64_t repaintRequests() const { return ticker_.view().repaintRequests(); }
+    // How often a tick set one of the panel's widgets.
+    std::uint64_t widgetsSet() const { return widgetsSet_; }
 
 signals:
     // The "History" button: the console opens its history page, which the panel does not own.
@@ -108,19 +93,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     // Escape would hide the panel behind the console's back; the console alone ends it.
     void reject() override {}
 
 private:
-    // What the indicators are painted from, as of the last tick.
-    struct RepaintInputs {
-        bool current = false;
-        std::uint8_t lnbFlags = 0;
-        std::uint8_t netFlags = 0;   // bits 0 and 2
-        std::uint8_t lockFlags = 0;  // bit 2
-        bool operator==(const RepaintInputs&) const = default;
-    };
-
     void BuildControls();
     // Left: network settings, then the satellite fields with their reset button.
     QBoxLayout* BuildValueColumn(QWidget* frame);
@@ -130,21 +108,17 @@ private:
     void AddValueRow(QGridLayout* grid, int row, Field which, const char* caption, int valueWidth);
     void AddIndicatorRow(QBoxLayout* box, IndicatorLabel which, QWidget* group);
     void LoadImages();
-    void ShowCurrent(const StatusPacket& packet);
-    void ShowRfReport(const StatusPacket& packet);
-    void ShowNotCurrent();
-    void UpdatePidList(const StatusPacket& packet);
-    void SetField(Field which, const QString& text);
+    // One tick: what changed, from the view.
+    void Show(const StatusView& view, const StatusViewChanges& changes);
     void SetLed(Led which, LedColour colour);
-    void SetLabelsEnabled(std::initializer_list<IndicatorLabel> labels, bool enabled);
+    void SetStrength(int value, StrengthBand band);
     void DescribeIndicators();
     void PlacePage();
     QLabel* indicatorLabel(IndicatorLabel which) const {
         return indicatorLabels_[static_cast<std::size_t>(which)];
     }
 
-    ReceiverStatus& status_;
-    std::function<std::optional<Ipv4Address>()> selectedAddress_;
+    StatusTicker& ticker_;
 
     ImageList pidImages_;
     std::array<QPixmap, 3> ledImages_;        // by LedColour
@@ -162,12 +136,11 @@ private:
     QWidget* content_ = nullptr;
     QSize panelSize_;
 
-    QTimer timer_;
-    std::uint32_t blink_ = 0;
-    RepaintInputs painted_;
-    std::array<std::uint16_t, kPidSlotCount> shownSlots_{};
-    std::uint64_t repaintRequests_ = 0;
+    std::optional<StrengthBand> strengthBand_;
+    std::uint64_t widgetsSet_ = 0;
     std::unique_ptr<StatisticsPage> page_;
+    // Last, so that it ends before the widgets it sets.
+    StatusTicker::Subscription ticks_;
 };
 
 }  // namespace q58

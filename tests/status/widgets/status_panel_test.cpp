@@ -10,6 +10,7 @@
 
 #include "formats/byte_order.h"
 #include "platform/tick.h"
+#include "status/receiver_status.h"
 #include "status/status_test_datagrams.h"
 #include "support/event_pump.h"
 
@@ -88,25 +89,26 @@ struct DatagramBuilder {
 
 class StatusPanelTest : public ::testing::Test {
 protected:
-    // Stores the datagram and runs one tick, as the socket and the panel's timer would.
+    // Stores the datagram and runs one tick, as the socket and the one status tick would.
     void Tick(const DatagramBuilder& datagram) {
         ASSERT_TRUE(status.StoreStatus(datagram.bytes()));
-        panel.Refresh();
+        ticker.TickNow();
     }
     // One tick of 200 ms without a datagram.
     void IdleTick() {
         clock.Advance(StatusPanel::kRefreshMs);
-        panel.Refresh();
+        ticker.TickNow();
     }
     void LoseStatus() {
         clock.Advance(kStatusFreshMs);
-        panel.Refresh();
+        ticker.TickNow();
     }
 
     ScopedFakeClock clock{50'000};
     ReceiverStatus status;
     std::optional<Ipv4Address> selected = Ipv4Address{192, 168, 1, 20};
-    StatusPanel panel{status, [this] { return selected; }};
+    StatusTicker ticker{status, [this] { return selected; }};
+    StatusPanel panel{ticker};
 };
 
 TEST_F(StatusPanelTest, StartsGreyWithTheNotReceivingText) {
@@ -347,7 +349,7 @@ TEST_F(StatusPanelTest, ResetUncorrectableErrorsZeroesTheTotal) {
     EXPECT_EQ(status.uncorrectableTotal(), 0u);
     // The text follows at the next tick that shows the RF fields.
     EXPECT_EQ(panel.fieldText(Field::Uncorrectable), "40");
-    panel.Refresh();
+    ticker.TickNow();
     EXPECT_EQ(panel.fieldText(Field::Uncorrectable), "0");
 }
 
@@ -359,7 +361,7 @@ TEST_F(StatusPanelTest, TickFeedsOnlyANewStatusToTheStatisticsPage) {
 
     Tick(DatagramBuilder().Counter(PacketCounter::EthRxPackets, 100));
     Tick(DatagramBuilder().Counter(PacketCounter::EthRxPackets, 50));
-    panel.Refresh();  // no new datagram: nothing added twice
+    ticker.TickNow();  // no new datagram: nothing added twice
     EXPECT_EQ(page->totalText(StatisticsPage::Total::EthRxPackets), "150");
     EXPECT_FALSE(status.newStatus());
 }

@@ -1,0 +1,159 @@
+#include "status/status_ticker.h"
+
+#include <algorithm>
+
+#include "platform/tick.h"
+#include "status/receiver_status.h"
+#include "status/signal_history.h"
+
+namespace q58 {
+
+StatusTicker::StatusTicker(ReceiverStatus& status, AddressSource selectedAddress,
+                           SignalHistory* history)
+    : status_(status), selectedAddress_(std::move(selectedAddress)), history_(history) {
+    timer_.setSingleShot(true);
+    // The end of a status's four seconds is a rule, not a hint.
+    timer_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { TickNow(); });
+    status_.SetStoreObserver([this](const StatusPacket& packet, std::uint32_t receivedAt) {
+        if (history_ != nullptr) {
+            history_->Add(packet, receivedAt);
+        }
+        OnStored(receivedAt);
+    });
+}
+
+StatusTicker::~StatusTicker() {
+    status_.SetStoreObserver({});
+    for (ReaderEntry& entry : readers_) {
+        if (entry.owner != nullptr) {
+            entry.owner->ticker_ = nullptr;
+        }
+    }
+}
+
+StatusTicker::Subscription StatusTicker::Subscribe(Reader reader) {
+    readers_.push_back(ReaderEntry{std::move(reader), false, nullptr});
+    Subscription subscription;
+    subscription.ticker_ = this;
+    subscription.entry_ = std::prev(readers_.end());
+    // Moved out of here as the return value; the move re-points the entry.
+    subscription.entry_->owner = &subscription;
+    return subscription;
+}
+
+StatusTicker::Subscription& StatusTicker::Subscription::operator=(Subscription&& other) noexcept {
+    if (this != &other) {
+        Cancel();
+        ticker_ = other.ticker_;
+        entry_ = other.entry_;
+        other.ticker_ = nullptr;
+        if (ticker_ != nullptr) {
+            entry_->owner = this;
+        }
+    }
+    return *this;
+}
+
+void StatusTicker::Subscription::SetWatching(bool watching) {
+    if (ticker_ != nullptr && entry_->watching != watching) {
+        entry_->watching = watching;
+        ticker_->Plan();
+    }
+}
+
+void StatusTicker::Subscription::Cancel() {
+    if (ticker_ != nullptr) {
+        StatusTicker* ticker = ticker_;
+        ticker_ = nullptr;
+        ticker->Remove(entry_);
+    }
+}
+
+void StatusTicker::Remove(std::list<ReaderEntry>::iterator entry) {
+    if (ticking_) {
+        // The tick's loop stands on it; it goes once the readers have run.
+        *entry = ReaderEntry{};
+    } else {
+        readers_.erase(entry);
+    }
+    Plan();
+}
+
+void StatusTicker::OnStored(std::uint32_t receivedAt) {
+    if (!ticked_ || receivedAt - lastTickAt_ >= kStatusTickMs) {
+        TickNow();
+        return;
+    }
+    // A flood only sets the flag: the tick it waits for is planned once.
+    if (!pending_) {
+        pending_ = true;
+        pendingSince_ = receivedAt;
+        Plan();
+    }
+}
+
+void StatusTicker::TickNow() {
+    if (ticking_) {
+        return;
+    }
+    ticking_ = true;
+    lastTickAt_ = q58::Tick();
+    ticked_ = true;
+    pending_ = false;
+    requested_ = false;
+    ++ticks_;
+    const StatusViewChanges changes =
+        view_.Update(status_, selectedAddress_ ? selectedAddress_() : std::nullopt);
+    for (ReaderEntry& entry : readers_) {
+        if (entry.reader) {
+            entry.reader(view_, changes);
+        }
+    }
+    ticking_ = false;
+    readers_.remove_if([](const ReaderEntry& entry) { return !entry.reader; });
+    Plan();
+}
+
+void StatusTicker::RequestTick() {
+    requested_ = true;
+    Plan();
+}
+
+bool StatusTicker::Watched() const {
+    return std::any_of(readers_.begin(), readers_.end(),
+                       [](const ReaderEntry& entry) { return entry.watching && entry.reader; });
+}
+
+void StatusTicker::Plan() {
+    if (ticking_) {
+        return;
+    }
+    const std::uint32_t now = q58::Tick();
+    std::optional<std::uint32_t> wait;
+    if (requested_) {
+        wait = 0;
+    }
+    const auto within = [&](std::uint32_t since, std::uint32_t period) {
+        const std::uint32_t passed = now - since;
+        const std::uint32_t left = passed < period ? period - passed : 0;
+        wait = wait ? std::min(*wait, left) : left;
+    };
+    if (pending_) {
+        // Room for the next datagram to tick first, as it does when they come steadily.
+        within(pendingSince_, kStatusTickMs);
+    }
+    if (view_.current()) {
+        // The moment the status stops being current.
+        within(status_.receivedAt(), kStatusFreshMs);
+    } else if (Watched()) {
+        within(lastTickAt_, kStatusTickMs);
+    }
+    if (!wait) {
+        timer_.stop();
+    } else if (!timer_.isActive() || timer_.remainingTime() != static_cast<int>(*wait)) {
+        timer_.start(static_cast<int>(*wait));
+    }
+}
+
+}  // namespace q58
