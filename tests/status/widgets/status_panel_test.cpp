@@ -21,71 +21,7 @@ using Field = StatusPanel::Field;
 using Label = StatusPanel::IndicatorLabel;
 using Led = StatusPanel::Led;
 
-// A datagram as a receiver sends it, with the fields the panel shows set to recognisable values.
-struct DatagramBuilder {
-    StatusFields fields = ReadStatusFields(test::TaggedStatus(0), ByteOrder::Big);
-
-    DatagramBuilder() {
-        fields.statusDestIp = {10, 0, 0, 1};
-        fields.subnetMask = {255, 255, 0, 0};
-        fields.defaultGateway = {10, 0, 0, 254};
-        fields.dvbMac = {0x02, 0x51, 0x58, 0xAA, 0xBB, 0xCC};
-        fields.symbolRate = 27500;  // 27.500 Msps
-        fields.frequency = 12345;   // 1234.5 MHz
-        fields.codeRate = 2;        // 3/4
-        fields.signalLevel = 150;   // strength 50
-        fields.lockFlags = 0x03;    // signal and lock
-        fields.lnbFlags = 0x01;     // LNB power, vertical, low band
-        fields.pidSlots.fill(kEmptyPid);
-    }
-    StatusDatagram bytes() const { return WriteStatusDatagram(fields); }
-
-    DatagramBuilder& Rf(std::uint8_t report) {
-        fields.SetRfReport(report);
-        return *this;
-    }
-    DatagramBuilder& Lnb(std::uint8_t flags) {
-        fields.lnbFlags = flags;
-        return *this;
-    }
-    DatagramBuilder& Lock(std::uint8_t flags) {
-        fields.lockFlags = flags;
-        return *this;
-    }
-    DatagramBuilder& Net(std::uint8_t flags) {
-        fields.netFlags = flags;
-        return *this;
-    }
-    DatagramBuilder& Level(std::uint8_t level) {
-        fields.signalLevel = level;
-        return *this;
-    }
-    DatagramBuilder& Ber(std::uint32_t mantissa, std::uint8_t exponent) {
-        fields.berMantissa = mantissa;
-        fields.berExponent = exponent;
-        return *this;
-    }
-    DatagramBuilder& Uncorrectable(std::uint8_t count) {
-        fields.uncorrectable = count;
-        return *this;
-    }
-    DatagramBuilder& Gateway(const Ipv4Address& gateway) {
-        fields.defaultGateway = gateway;
-        return *this;
-    }
-    DatagramBuilder& Reserved(const std::array<std::uint8_t, kStatusReservedSize>& bytes) {
-        fields.reservedBytes = bytes;
-        return *this;
-    }
-    DatagramBuilder& Slot(std::size_t index, std::uint16_t slot) {
-        fields.pidSlots[index] = slot;
-        return *this;
-    }
-    DatagramBuilder& Counter(PacketCounter which, std::uint16_t value) {
-        fields.counters[static_cast<std::size_t>(which)] = value;
-        return *this;
-    }
-};
+using test::DatagramBuilder;
 
 class StatusPanelTest : public ::testing::Test {
 protected:
@@ -110,6 +46,62 @@ protected:
     StatusTicker ticker{status, [this] { return selected; }};
     StatusPanel panel{ticker};
 };
+
+// After every tick, whatever it brought, the panel's widgets hold exactly what the view holds.
+TEST_F(StatusPanelTest, ShowsExactlyTheViewAtEveryTick) {
+    const auto expectSame = [&](const char* step) {
+        SCOPED_TRACE(step);
+        const StatusView& view = ticker.view();
+        for (std::size_t i = 0; i < StatusPanel::kFieldCount; ++i) {
+            const auto field = static_cast<Field>(i);
+            EXPECT_EQ(panel.fieldText(field), view.fieldText(field)) << i;
+        }
+        for (const Led led : {Led::Signal, Led::Lock}) {
+            EXPECT_EQ(panel.ledState(led), view.led(led));
+        }
+        for (std::size_t i = 0; i < StatusPanel::kIndicatorCount; ++i) {
+            const auto label = static_cast<Label>(i);
+            EXPECT_EQ(panel.labelEnabled(label), view.labelEnabled(label)) << i;
+            EXPECT_EQ(panel.indicatorState(label), view.indicator(label)) << i;
+        }
+        EXPECT_EQ(panel.strengthBarValue(), view.strengthValue());
+        EXPECT_EQ(panel.pidRows(), view.pidRows());
+    };
+    expectSame("new");
+    Tick(DatagramBuilder().Ber(0x19, 6).Uncorrectable(7).Slot(0, 0x0064));
+    expectSame("first status");
+    Tick(DatagramBuilder().Lnb(0x07).Lock(0x05).Net(0x04).Level(100).Slot(2, 0x0200));
+    expectSame("another status");
+    Tick(DatagramBuilder().Rf(0x05).Lnb(0x00).Gateway({10, 0, 0, 7}));
+    expectSame("no RF report");
+    for (int tick = 0; tick < 10; ++tick) {
+        tick == 0 ? LoseStatus() : IdleTick();
+        expectSame("not receiving");
+    }
+    Tick(DatagramBuilder().Level(0xFF));
+    expectSame("back again");
+}
+
+TEST_F(StatusPanelTest, ASteadyStatusSetsNoWidget) {
+    Tick(DatagramBuilder().Slot(0, 0x0064));
+    const std::uint64_t before = panel.widgetsSet();
+    for (int i = 0; i < 5; ++i) {
+        clock.Advance(StatusPanel::kRefreshMs);
+        Tick(DatagramBuilder().Slot(0, 0x0064));
+    }
+    EXPECT_EQ(panel.widgetsSet(), before);
+    Tick(DatagramBuilder().Slot(0, 0x0064).Level(100));
+    EXPECT_GT(panel.widgetsSet(), before) << "the bar moved";
+}
+
+TEST_F(StatusPanelTest, AnOpeningPanelShowsAtOnceWhatTheViewHolds) {
+    Tick(DatagramBuilder().Slot(0, 0x0064));
+    StatusPanel second(ticker);
+    EXPECT_EQ(second.fieldText(Field::Frequency), "1234.5");
+    EXPECT_EQ(second.pidRows(), QStringList{"    100 (0x0064)"});
+    EXPECT_EQ(second.ledState(Led::Lock), LedColour::Green);
+    EXPECT_EQ(second.strengthBarValue(), 50);
+}
 
 TEST_F(StatusPanelTest, StartsGreyWithTheNotReceivingText) {
     EXPECT_EQ(panel.fieldText(Field::StatusDestIp), "Not receiving status...");
