@@ -57,6 +57,7 @@ public:
     bool OpenConnected(const std::string& peerAddress, std::uint16_t peerPort);
     void Close();
     bool isOpen() const { return fd_ >= 0; }
+    bool isBlocking() const { return blocking_; }
     std::uint16_t localPort() const;
 
     // Called on the UI thread, once per notification, while a datagram is queued.

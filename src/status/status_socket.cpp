@@ -63,7 +63,7 @@ std::span<const std::uint8_t, kStatusPacketSize> StatusBytes(
 }  // namespace
 
 StatusSocket::StatusSocket(StatusSink& sink) : sink_(sink) {
-    socket_.SetReadHandler([this] { OnDatagram(0); });
+    socket_.SetReadHandler([this] { OnReadable(); });
     // No address yet.
     socket_.SetKernelFilter(DatagramFilter{kStatusPacketSize, std::nullopt});
 }
@@ -83,14 +83,31 @@ bool StatusSocket::Drain() {
 }
 
 void StatusSocket::OnDatagram(int errorCode) {
-    if (errorCode != 0) {
-        return;
+    if (errorCode == 0) {
+        ReadOne();
     }
+}
+
+bool StatusSocket::ReadOne() {
     ReceivedDatagram datagram;
-    if (!socket_.Receive(buffer_, datagram) || !Accept(datagram)) {
-        return;
+    if (!socket_.Receive(buffer_, datagram)) {
+        return false;
     }
-    sink_.StoreStatus(StatusBytes(buffer_));
+    if (Accept(datagram)) {
+        sink_.StoreStatus(StatusBytes(buffer_));
+    }
+    return true;
+}
+
+void StatusSocket::OnReadable() {
+    // What the platform would tell of one datagram at a time is told here in one pass: a
+    // notification per datagram costs the event loop a round each. A wait that a store might
+    // start switches the socket to blocking reads, and ends the pass.
+    for (int taken = 0; taken < kStatusDatagramsPerPass; ++taken) {
+        if (!socket_.isOpen() || socket_.isBlocking() || !ReadOne()) {
+            break;
+        }
+    }
 }
 
 bool StatusSocket::WaitDatagram(StatusDatagram& out, std::uint32_t timeoutMs) {

@@ -17,6 +17,8 @@ namespace q58 {
 inline constexpr std::size_t kStatusReceiveBufferSize = 500;
 // A datagram from another source port is ignored this soon after the last accepted one.
 inline constexpr std::uint32_t kSourcePortHoldOffMs = 400;
+// Datagrams taken at most in one pass of the event loop; the rest are told of in the next.
+inline constexpr int kStatusDatagramsPerPass = 64;
 
 // Whoever a StatusSocket hands the datagrams it accepts to.
 class StatusSink {
@@ -52,6 +54,10 @@ public:
     std::uint32_t lastAcceptedAt() const { return lastAcceptedAt_; }
 
 private:
+    // Reads one datagram and stores it if the rules accept it; false when none was queued.
+    bool ReadOne();
+    // The socket is readable: the notification for each queued datagram, up to a pass's worth.
+    void OnReadable();
     // Applies the length, address and hold-off rules; accepting stamps the hold-off members.
     bool Accept(const ReceivedDatagram& datagram);
 

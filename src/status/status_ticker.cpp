@@ -72,8 +72,11 @@ void StatusTicker::Subscription::Cancel() {
 
 void StatusTicker::Remove(std::list<ReaderEntry>::iterator entry) {
     if (ticking_) {
-        // The tick's loop stands on it; it goes once the readers have run.
-        *entry = ReaderEntry{};
+        // The tick's loop stands on it, and it may be the reader running now: it goes once the
+        // readers have run.
+        entry->cancelled = true;
+        entry->watching = false;
+        entry->owner = nullptr;
     } else {
         readers_.erase(entry);
     }
@@ -106,12 +109,12 @@ void StatusTicker::TickNow() {
     const StatusViewChanges changes =
         view_.Update(status_, selectedAddress_ ? selectedAddress_() : std::nullopt);
     for (ReaderEntry& entry : readers_) {
-        if (entry.reader) {
+        if (!entry.cancelled) {
             entry.reader(view_, changes);
         }
     }
     ticking_ = false;
-    readers_.remove_if([](const ReaderEntry& entry) { return !entry.reader; });
+    readers_.remove_if([](const ReaderEntry& entry) { return entry.cancelled; });
     Plan();
 }
 
@@ -122,7 +125,7 @@ void StatusTicker::RequestTick() {
 
 bool StatusTicker::Watched() const {
     return std::any_of(readers_.begin(), readers_.end(),
-                       [](const ReaderEntry& entry) { return entry.watching && entry.reader; });
+                       [](const ReaderEntry& entry) { return entry.watching && !entry.cancelled; });
 }
 
 void StatusTicker::Plan() {

@@ -36,6 +36,8 @@ private:
         Reader reader;
         bool watching = false;
         Subscription* owner = nullptr;
+        // Cancelled during a tick: skipped, and erased once the readers have run.
+        bool cancelled = false;
     };
 
 public:
