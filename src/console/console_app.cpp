@@ -30,8 +30,14 @@ int ConsoleApp::Run(const std::filesystem::path& directory, const ConsoleRunHook
     // The exit sequence may run inside a modal box or dialog. Qt then ends every event loop,
     // open or still to come; from here on the flows that were asking stop asking.
     std::optional<ScopedApplicationExit> exiting;
+    // With a saved device list the probe listens while the console is built.
+    StartupProbe probe(directory);
+    probe.Begin();
     FirmwareVersions firmware;
     ConsoleDialog console(firmware, directory);
+    if (hooks.built) {
+        hooks.built(console);
+    }
     QObject::connect(&console, &ConsoleDialog::exitRequested, [&exiting] {
         exiting.emplace();
         QCoreApplication::exit(0);
@@ -42,7 +48,7 @@ int ConsoleApp::Run(const std::filesystem::path& directory, const ConsoleRunHook
     terminationSignals.Install({SIGTERM, SIGINT, SIGHUP},
                                [&console](int) { console.ExitConsole(); });
 
-    console.Initialise();
+    console.Initialise(&probe);
     // A signal during a box of the start-up ends the console before it was ever shown.
     if (console.exited()) {
         return 0;

@@ -15,6 +15,8 @@ inline constexpr const char* kAlreadyRunningText = "Q58 Management Console alrea
 struct ConsoleRunHooks {
     // After the single-instance check, before the console exists; false ends the run.
     std::function<bool()> beforeConsole;
+    // Once the console has been built, before it is initialised.
+    std::function<void(ConsoleDialog&)> built;
     // Once the console has been initialised, just before it is first shown.
     std::function<void(ConsoleDialog&)> beforeShown;
     // Once it has been shown.

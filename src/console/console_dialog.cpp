@@ -15,8 +15,6 @@
 #include <QVBoxLayout>
 #include <QWindowStateChangeEvent>
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 #include "console/about_box.h"
 #include "console/configuration_commands.h"
@@ -163,7 +161,7 @@ bool ConsoleDialog::RunCommand(ConsoleCommand command) {
     return commands_.Run(command, state_.detecting);
 }
 
-void ConsoleDialog::Initialise() {
+void ConsoleDialog::Initialise(StartupProbe* probe) {
     setWindowIcon(ApplicationIcon());
     firmware_ = {};
     trayTracker_ = {};
@@ -174,24 +172,26 @@ void ConsoleDialog::Initialise() {
     tray_.Add();
     state_.LoadDefaultSettings();
     placementTimer_.start();
-    if (const std::optional<DeviceListFile> saved = state_.ReadSavedDeviceList()) {
-        StartWithSavedList(*saved);
+    std::optional<StartupProbe> own;
+    if (probe == nullptr) {
+        probe = &own.emplace(state_.directory());
+    }
+    probe->Begin();
+    if (probe->savedList()) {
+        StartWithSavedList(*probe);
     } else {
         BeginStartupDetection();
     }
 }
 
-void ConsoleDialog::StartWithSavedList(const DeviceListFile& saved) {
+void ConsoleDialog::StartWithSavedList(StartupProbe& probe) {
+    const DeviceListFile& saved = *probe.savedList();
     state_.devices = saved.devices;
     state_.deviceListLoaded = true;
     state_.receiverStatus.CloseStatusSocket();
     state_.detecting = true;
-    // Only learns which default ports other programs hold; what it hears meanwhile is not
-    // used, so the event loop need not run.
-    state_.detector.Start();
-    std::this_thread::sleep_for(std::chrono::milliseconds(kProbeMs));
-    state_.detector.Finish(true);
-    state_.TakeDetectorResults(false);
+    probe.End();
+    state_.TakeDetectorResults(probe.detector(), false);
 
     FillDeviceSelector();
     const std::size_t count = state_.devices.valid().size();

@@ -25,6 +25,7 @@
 #include "session/console_state.h"
 #include "session/exit_saver.h"
 #include "session/firmware_versions.h"
+#include "session/startup_probe.h"
 #include "session/tray_state.h"
 
 class QAction;
@@ -40,7 +41,7 @@ class StatusPanel;
 inline constexpr const char* kConsoleTitle = "Q58 Management Console";
 inline constexpr int kStatusTimerMs = static_cast<int>(kStatusTickMs);
 inline constexpr int kPlacementTimerMs = 10;
-inline constexpr int kProbeMs = 100;
+inline constexpr int kProbeMs = static_cast<int>(kStartupProbeMs);
 
 class ConsoleDialog : public QDialog, public ConsoleOperations {
     Q_OBJECT
@@ -55,8 +56,9 @@ public:
 
     // Everything between building the controls and the first showing: the tray icon, the
     // settings and device list files, the probe or the start-up auto-detection, the placement
-    // timer.
-    void Initialise();
+    // timer. A probe the program began before building the console is ended here; without one
+    // the console begins its own.
+    void Initialise(StartupProbe* probe = nullptr);
 
     // Operations the child dialogs call.
     void ApplySelection() override;
@@ -124,7 +126,7 @@ private:
     void BuildControls();
     void RegisterOwnCommands();
 
-    void StartWithSavedList(const DeviceListFile& saved);
+    void StartWithSavedList(StartupProbe& probe);
     void BeginStartupDetection();
     void FinishStartupDetection();
     void FillDeviceSelector();

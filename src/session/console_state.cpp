@@ -40,8 +40,8 @@ std::optional<DeviceListFile> ConsoleState::ReadSavedDeviceList() const {
     return ReadDeviceListFile(FilePath(kDeviceListFileName));
 }
 
-void ConsoleState::TakeDetectorResults(bool takeDevices) {
-    const DetectionResults results = detector.GetResults();
+void ConsoleState::TakeDetectorResults(const DeviceDetector& from, bool takeDevices) {
+    const DetectionResults results = from.GetResults();
     if (takeDevices) {
         devices = results.devices;
     }
@@ -49,7 +49,7 @@ void ConsoleState::TakeDetectorResults(bool takeDevices) {
     statusPortCount =
         static_cast<std::uint32_t>(std::min(results.statusPorts.size(), statusPorts.size()));
     std::copy_n(results.statusPorts.begin(), statusPortCount, statusPorts.begin());
-    hostAddresses = detector.GetHostAddresses();
+    hostAddresses = from.GetHostAddresses();
 }
 
 void ConsoleState::PointStatusAtSelection() {

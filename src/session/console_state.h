@@ -64,7 +64,9 @@ public:
     std::optional<DeviceListFile> ReadSavedDeviceList() const;
     // The usable status ports and the host's addresses from the detector's last run, and with
     // takeDevices its device table too.
-    void TakeDetectorResults(bool takeDevices);
+    void TakeDetectorResults(bool takeDevices) { TakeDetectorResults(detector, takeDevices); }
+    // The same from another detector's run (the start-up probe's).
+    void TakeDetectorResults(const DeviceDetector& from, bool takeDevices);
 
     // The receiver part of a selection: only the selected entry's datagrams are accepted from
     // now on, the uncorrectable total starts again, and another receiver starts a new history.
