@@ -36,14 +36,18 @@ ParsedConsoleCommandLine ParseConsoleCommandLine(const QStringList& arguments) {
     QCommandLineOption openStatistics(
         QStringLiteral("open-statistics"),
         QStringLiteral("Open the statistics page as soon as the status panel is open."));
+    QCommandLineOption toTray(
+        QStringLiteral("to-tray"),
+        QStringLiteral("Go to the tray as Minimize does as soon as the status panel is open."));
     QCommandLineOption quitAfter(QStringLiteral("quit-after"),
                                  QStringLiteral("Run the exit sequence after <s> seconds."),
                                  QStringLiteral("s"));
     for (QCommandLineOption* internal :
-         {&icon, &iconSize, &reportUsage, &openStatistics, &quitAfter}) {
+         {&icon, &iconSize, &reportUsage, &openStatistics, &toTray, &quitAfter}) {
         internal->setFlags(QCommandLineOption::HiddenFromHelp);
     }
-    parser.addOptions({help, dataDir, icon, iconSize, reportUsage, openStatistics, quitAfter});
+    parser.addOptions(
+        {help, dataDir, icon, iconSize, reportUsage, openStatistics, toTray, quitAfter});
 
     ParsedConsoleCommandLine result;
     if (!ParseOrExplain(parser, arguments, help, result)) {
@@ -55,6 +59,7 @@ ParsedConsoleCommandLine ParseConsoleCommandLine(const QStringList& arguments) {
     options.iconFile = parser.value(icon);
     options.reportUsage = parser.isSet(reportUsage);
     options.openStatistics = parser.isSet(openStatistics);
+    options.toTray = parser.isSet(toTray);
     std::uint32_t iconPixels = static_cast<std::uint32_t>(options.iconSize);
     const NumberOption numbers[] = {
         {iconSize, 16, 1024, iconPixels},

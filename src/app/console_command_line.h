@@ -18,6 +18,7 @@ struct ConsoleCommandLine {
     int iconSize = 256;
     bool reportUsage = false;
     bool openStatistics = false;
+    bool toTray = false;
     std::uint32_t quitAfterSeconds = 0;  // 0: run until the user ends it
 };
 

@@ -18,19 +18,23 @@ namespace {
 
 constexpr int kUsageError = 2;
 
-// Opens the statistics page once the placement timer has opened the panel.
-void OpenStatisticsWhenPanelOpens(q58::ConsoleDialog& console, q58::UsageReport* report) {
+// Opens the statistics page, or goes to the tray, once the placement timer has opened the panel.
+void AfterPanelOpens(q58::ConsoleDialog& console, const q58::ConsoleCommandLine& options,
+                     q58::UsageReport* report) {
     auto* poll = new QTimer(&console);
     poll->setInterval(50);
-    QObject::connect(poll, &QTimer::timeout, &console, [&console, poll, report] {
+    QObject::connect(poll, &QTimer::timeout, &console, [&console, &options, poll, report] {
         q58::StatusPanel* panel = console.statusPanel();
         if (panel == nullptr) {
             return;
         }
         poll->stop();
         poll->deleteLater();
-        if (panel->statisticsPage() == nullptr) {
+        if (options.openStatistics && panel->statisticsPage() == nullptr) {
             panel->ToggleStatisticsPage();
+        }
+        if (options.toTray) {
+            console.RunCommand(q58::ConsoleCommand::Minimize);
         }
         if (report != nullptr) {
             report->StartCpuWindow();
@@ -42,10 +46,12 @@ void OpenStatisticsWhenPanelOpens(q58::ConsoleDialog& console, q58::UsageReport*
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::int64_t mainNs = q58::UsageReport::RealtimeNs();
     if (q58::WantsOffscreen(argc, argv)) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
+    const std::int64_t applicationNs = q58::UsageReport::RealtimeNs();
     QApplication::setApplicationName(QStringLiteral("q58-console"));
     QApplication::setDesktopFileName(QStringLiteral("q58-console"));
 
@@ -72,17 +78,28 @@ int main(int argc, char** argv) {
     std::unique_ptr<q58::UsageReport> report;
     if (options.reportUsage) {
         report = std::make_unique<q58::UsageReport>();
+        report->Mark("main", mainNs);
+        report->Mark("application", applicationNs);
     }
 
     q58::ConsoleRunHooks hooks;
+    hooks.built = [&](q58::ConsoleDialog&) {
+        if (report) {
+            report->Mark("built");
+        }
+    };
     hooks.beforeShown = [&](q58::ConsoleDialog& console) {
         if (report) {
+            report->Mark("initialised");
             report->Watch(&console);
         }
     };
     hooks.afterShown = [&](q58::ConsoleDialog& console) {
-        if (options.openStatistics) {
-            OpenStatisticsWhenPanelOpens(console, report.get());
+        if (report) {
+            report->Mark("shown");
+        }
+        if (options.openStatistics || options.toTray) {
+            AfterPanelOpens(console, options, report.get());
         }
         if (options.quitAfterSeconds > 0) {
             QTimer::singleShot(std::chrono::seconds(options.quitAfterSeconds), &console,

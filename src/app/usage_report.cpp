@@ -21,6 +21,10 @@ UsageReport::UsageReport() : launchedAtNs_(RealtimeNs()) {
     windowStartCpuNs_ = CpuNs();
 }
 
+void UsageReport::Mark(const char* step, std::int64_t atNs) {
+    steps_.push_back({step, atNs});
+}
+
 void UsageReport::Watch(QWidget* window) {
     window->installEventFilter(this);
 }
@@ -43,8 +47,16 @@ void UsageReport::Finish() const {
 bool UsageReport::eventFilter(QObject* watched, QEvent* event) {
     if (!shown_ && event->type() == QEvent::Paint) {
         shown_ = true;
+        const std::int64_t paintedNs = RealtimeNs();
         std::fprintf(stderr, "q58-console: first-shown-ms %.1f\n",
-                     static_cast<double>(RealtimeNs() - launchedAtNs_) / 1e6);
+                     static_cast<double>(paintedNs - launchedAtNs_) / 1e6);
+        std::fprintf(stderr, "q58-console: startup-trace-ms");
+        for (const Step& step : steps_) {
+            std::fprintf(stderr, " %s %.1f", step.name,
+                         static_cast<double>(step.atNs - launchedAtNs_) / 1e6);
+        }
+        std::fprintf(stderr, " painted %.1f\n",
+                     static_cast<double>(paintedNs - launchedAtNs_) / 1e6);
         watched->removeEventFilter(this);
     }
     return false;
