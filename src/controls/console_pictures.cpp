@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <optional>
 #include <string_view>
+#include <vector>
 
+#include <QIconEngine>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -573,12 +576,57 @@ QPixmap TrayPixmap(int trayState, int size) {
     });
 }
 
-QIcon TrayIcon(int trayState) {
-    QIcon icon;
-    for (const int size : {16, 22, 24, 32, 48, 64}) {
-        icon.addPixmap(TrayPixmap(trayState, size));
+namespace {
+
+// An icon drawn at a size only when the platform first asks for it, and kept from then on:
+// offered at every listed size, it costs nothing where nobody looks at it (a platform
+// without window icons or a notification area), and only the sizes used elsewhere.
+class DrawnIconEngine : public QIconEngine {
+public:
+    using DrawFn = std::function<QPixmap(int size)>;
+
+    DrawnIconEngine(DrawFn draw, QList<int> sizes) : draw_(std::move(draw)), sizes_(sizes) {}
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
+        const int side = std::max(1, std::min(size.width(), size.height()));
+        for (const QPixmap& drawn : drawn_) {
+            if (drawn.width() == side) {
+                return drawn;
+            }
+        }
+        drawn_.push_back(draw_(side));
+        return drawn_.back();
     }
-    return icon;
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+        const int side = std::max(1, std::min(size.width(), size.height()));
+        return {side, side};
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        QList<QSize> sizes;
+        for (const int side : sizes_) {
+            sizes.append(QSize(side, side));
+        }
+        return sizes;
+    }
+    bool isNull() override { return false; }
+    QString key() const override { return QStringLiteral("q58-drawn"); }
+    QIconEngine* clone() const override { return new DrawnIconEngine(draw_, sizes_); }
+
+private:
+    DrawFn draw_;
+    QList<int> sizes_;
+    std::vector<QPixmap> drawn_;
+};
+
+}  // namespace
+
+QIcon TrayIcon(int trayState) {
+    return QIcon(new DrawnIconEngine([trayState](int size) { return TrayPixmap(trayState, size); },
+                                     {16, 22, 24, 32, 48, 64}));
 }
 
 QPixmap ApplicationIconPixmap(int size) {
@@ -597,11 +645,7 @@ QPixmap ApplicationIconPixmap(int size) {
 }
 
 QIcon ApplicationIcon() {
-    QIcon icon;
-    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
-        icon.addPixmap(ApplicationIconPixmap(size));
-    }
-    return icon;
+    return QIcon(new DrawnIconEngine(&ApplicationIconPixmap, {16, 24, 32, 48, 64, 128, 256}));
 }
 
 QPixmap AboutPicture() {
