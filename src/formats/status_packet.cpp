@@ -100,7 +100,16 @@ MacAddress StatusPacket::dvbMac() const {
 }
 
 double StatusPacket::viterbiBer() const {
-    return static_cast<double>(berMantissa()) / std::pow(10.0, berExponent());
+    // Every datagram's BER goes into the history: the powers are worked out once, by the same
+    // std::pow, so each value stays exactly what it was.
+    static const std::array<double, 256> kPowersOfTen = [] {
+        std::array<double, 256> powers{};
+        for (std::size_t i = 0; i < powers.size(); ++i) {
+            powers[i] = std::pow(10.0, static_cast<int>(i));
+        }
+        return powers;
+    }();
+    return static_cast<double>(berMantissa()) / kPowersOfTen[berExponent()];
 }
 
 MacAddress ReceiverMacOf(std::span<const std::uint8_t, kStatusPacketSize> datagram) {

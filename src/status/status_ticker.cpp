@@ -133,30 +133,35 @@ void StatusTicker::Plan() {
         return;
     }
     const std::uint32_t now = q58::Tick();
-    std::optional<std::uint32_t> wait;
-    if (requested_) {
-        wait = 0;
-    }
-    const auto within = [&](std::uint32_t since, std::uint32_t period) {
-        const std::uint32_t passed = now - since;
-        const std::uint32_t left = passed < period ? period - passed : 0;
-        wait = wait ? std::min(*wait, left) : left;
+    // The earliest tick wanted, as a signed distance from now, so that the wrap does no harm.
+    std::optional<std::int32_t> wait;
+    const auto want = [&](std::uint32_t at) {
+        const auto in = static_cast<std::int32_t>(at - now);
+        wait = wait ? std::min(*wait, in) : in;
     };
+    if (requested_) {
+        want(now);
+    }
     if (pending_) {
         // Room for the next datagram to tick first, as it does when they come steadily.
-        within(pendingSince_, kStatusTickMs);
+        want(pendingSince_ + kStatusTickMs);
     }
     if (view_.current()) {
         // The moment the status stops being current.
-        within(status_.receivedAt(), kStatusFreshMs);
+        want(status_.receivedAt() + kStatusFreshMs);
     } else if (Watched()) {
-        within(lastTickAt_, kStatusTickMs);
+        want(lastTickAt_ + kStatusTickMs);
     }
     if (!wait) {
         timer_.stop();
-    } else if (!timer_.isActive() || timer_.remainingTime() != static_cast<int>(*wait)) {
-        timer_.start(static_cast<int>(*wait));
+        return;
     }
+    const std::uint32_t due = now + static_cast<std::uint32_t>(*wait);
+    if (timer_.isActive() && plannedFor_ == due) {
+        return;
+    }
+    plannedFor_ = due;
+    timer_.start(std::max(*wait, 0));
 }
 
 }  // namespace q58

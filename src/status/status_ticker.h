@@ -84,9 +84,11 @@ public:
     const StatusView& view() const { return view_; }
     ReceiverStatus& status() { return status_; }
     std::uint64_t ticks() const { return ticks_; }
-    // Whether a tick is planned, and in how many milliseconds.
+    // Whether a tick is planned, and for which millisecond tick.
     bool tickPlanned() const { return timer_.isActive(); }
-    int msToPlannedTick() const { return timer_.remainingTime(); }
+    std::optional<std::uint32_t> plannedTick() const {
+        return timer_.isActive() ? std::optional(plannedFor_) : std::nullopt;
+    }
 
 private:
     void OnStored(std::uint32_t receivedAt);
@@ -108,6 +110,8 @@ private:
     bool pending_ = false;
     std::uint32_t pendingSince_ = 0;
     bool requested_ = false;
+    // The tick the timer is armed for.
+    std::uint32_t plannedFor_ = 0;
     std::uint64_t ticks_ = 0;
 };
 

@@ -50,8 +50,7 @@ TEST_F(FakeClockTickerTest, ADatagramTicksAtOnceOrWithinATickAndEveryOneReachesT
     Store();
     Store();
     EXPECT_EQ(ticker.ticks(), 1u) << "too soon: they wait for a tick";
-    ASSERT_TRUE(ticker.tickPlanned());
-    EXPECT_LE(ticker.msToPlannedTick(), static_cast<int>(kStatusTickMs));
+    EXPECT_EQ(ticker.plannedTick(), 90'100 + kStatusTickMs);
 
     clock.Advance(100);
     Store();
@@ -68,10 +67,10 @@ TEST_F(FakeClockTickerTest, ACurrentStatusPlansOneTickForTheMomentItLapses) {
     Store();
     clock.Advance(1000);
     ticker.TickNow();
-    ASSERT_TRUE(ticker.tickPlanned());
-    // What is left of the four seconds; the timer runs on the real clock meanwhile.
-    EXPECT_LE(ticker.msToPlannedTick(), static_cast<int>(kStatusFreshMs - 1000));
-    EXPECT_GE(ticker.msToPlannedTick(), static_cast<int>(kStatusFreshMs - 1000) - 100);
+    EXPECT_EQ(ticker.plannedTick(), 90'000 + kStatusFreshMs);
+    clock.Advance(1000);
+    Store();
+    EXPECT_EQ(ticker.plannedTick(), 92'000 + kStatusFreshMs) << "the newest datagram counts";
 
     clock.Advance(kStatusFreshMs);
     ticker.TickNow();
@@ -83,16 +82,15 @@ TEST_F(FakeClockTickerTest, AWatchingWindowKeepsTheTickWhileNoStatusIsCurrent) {
     StatusTicker::Subscription panel =
         ticker.Subscribe([](const StatusView&, const StatusViewChanges&) {});
     panel.SetWatching(true);
-    ASSERT_TRUE(ticker.tickPlanned());
-    EXPECT_LE(ticker.msToPlannedTick(), static_cast<int>(kStatusTickMs));
+    EXPECT_TRUE(ticker.tickPlanned()) << "the first tick is due at once";
 
     // While the status is current, datagrams drive the tick; the timer waits for the lapse.
     Store();
-    EXPECT_GT(ticker.msToPlannedTick(), static_cast<int>(kStatusTickMs));
+    EXPECT_EQ(ticker.plannedTick(), 90'000 + kStatusFreshMs);
 
     clock.Advance(kStatusFreshMs);
     ticker.TickNow();
-    EXPECT_LE(ticker.msToPlannedTick(), static_cast<int>(kStatusTickMs));
+    EXPECT_EQ(ticker.plannedTick(), 94'000 + kStatusTickMs);
 
     panel.SetWatching(false);
     EXPECT_FALSE(ticker.tickPlanned());

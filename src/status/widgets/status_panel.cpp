@@ -318,6 +318,10 @@ void StatusPanel::AddIndicatorRow(QBoxLayout* box, IndicatorLabel which, QWidget
 }
 
 void StatusPanel::Show(const StatusView& view, const StatusViewChanges& changes) {
+    // Gone to the tray: the view keeps everything, and the panel takes it all when it shows.
+    if (hiddenWithConsole_) {
+        return;
+    }
     for (std::size_t i = 0; i < kFieldCount; ++i) {
         if (changes.fields.test(i)) {
             fields_[i]->SetValue(view.fieldText(static_cast<Field>(i)));
@@ -452,6 +456,7 @@ void StatusPanel::ResetStatisticsTotals() {
 }
 
 void StatusPanel::HideWithPage() {
+    hiddenWithConsole_ = true;
     hide();
     if (page_) {
         page_->hide();
@@ -498,6 +503,10 @@ void StatusPanel::changeEvent(QEvent* event) {
 
 void StatusPanel::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    if (hiddenWithConsole_) {
+        hiddenWithConsole_ = false;
+        Show(ticker_.view(), StatusViewChanges::All());
+    }
     // While shown, the blink goes on without datagrams.
     ticks_.SetWatching(true);
 }

@@ -137,6 +137,7 @@ private:
     QSize panelSize_;
 
     std::optional<StrengthBand> strengthBand_;
+    bool hiddenWithConsole_ = false;
     std::uint64_t widgetsSet_ = 0;
     std::unique_ptr<StatisticsPage> page_;
     // Last, so that it ends before the widgets it sets.

@@ -107,6 +107,25 @@ ValueField::ValueField(const QString& caption, QWidget* parent) : QLabel(parent)
     Q_UNUSED(registered);
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setAccessibleName(caption);
+    FixHeight();
+}
+
+void ValueField::FixHeight() {
+    // The height of a line of text, fixed: owners fix the width, so a new value repaints the
+    // field and never makes its window lay itself out again.
+    const QString value = text();
+    setText(QStringLiteral("0"));
+    setMinimumHeight(0);
+    setMaximumHeight(QWIDGETSIZE_MAX);
+    setFixedHeight(sizeHint().height());
+    setText(value);
+}
+
+void ValueField::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        FixHeight();
+    }
 }
 
 void ValueField::SetValue(const QString& value) {

@@ -18,6 +18,12 @@ public:
     // Sets the text and tells assistive tools of a change; the same text again does nothing.
     void SetValue(const QString& value);
     QString value() const { return text(); }
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void FixHeight();
 };
 
 }  // namespace q58
