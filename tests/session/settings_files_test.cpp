@@ -446,6 +446,22 @@ TEST_F(ReceiverResetTest, SucceedsOnTheFirstStatusAfterTheReset) {
     EXPECT_TRUE(state.commandChannel.data.empty());
 }
 
+// Statuses the receiver sent just before it took the reset are still queued when the wait for
+// it begins; they prove nothing about a receiver that never reports again. More than one, so
+// that neither the queued datagram nor the one after it can pass for the receiver's return.
+TEST_F(ReceiverResetTest, StatusQueuedBeforeTheResetDoesNotProveTheReceiverCameBack) {
+    receiver.With([](sim::SimulatedReceiver& r) {
+        r.StopStatus();
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(r.SendStatusNow());
+        }
+    });
+    EXPECT_FALSE(ResetReceiver(state, progress));
+    EXPECT_EQ(prompts.shown(), std::vector<Prompt>{ErrorBox("Unable to reset Q58")});
+    EXPECT_EQ(progress.values.back(), 7 + 12 + 20 * 6);
+    EXPECT_EQ(progress.closed, 1);
+}
+
 TEST_F(ReceiverResetTest, FailsWhenTheReceiverStaysSilentOrDoesNotAnswer) {
     struct Case {
         const char* what;
