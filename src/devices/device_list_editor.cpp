@@ -4,9 +4,9 @@
 #include <functional>
 
 #include "devices/address_change.h"
-#include "devices/device_messages.h"
 #include "devices/host_network_utils.h"
 #include "devices/static_arp_entry.h"
+#include "formats/device_messages.h"
 #include "platform/prompts.h"
 
 namespace q58 {

@@ -1,7 +1,7 @@
 #include "devices/static_arp_entry.h"
 
-#include "devices/device_messages.h"
 #include "devices/host_network_utils.h"
+#include "formats/device_messages.h"
 #include "platform/prompts.h"
 
 namespace q58 {

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "platform/address_text.h"
+#include "formats/address_text.h"
 #include "platform/neighbour_entry.h"
 
 namespace q58 {

@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/address_text.h"
+#include "formats/address_text.h"
 
 namespace q58::neighbour {
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/address_text.h"
+#include "formats/address_text.h"
 
 class QProcess;
 

@@ -13,7 +13,7 @@
 #include "devices/device_list_editor.h"
 #include "devices/host_network_utils.h"
 #include "devices/receiver_initializer.h"
-#include "platform/address_text.h"
+#include "formats/address_text.h"
 #include "platform/progress_reporter.h"
 #include "platform/prompts.h"
 
