@@ -11,6 +11,7 @@ packages=(
     iproute2 libcap2-bin util-linux desktop-file-utils
     xvfb openbox x11-utils libxcb1-dev
     dbus-daemon dbus-bin at-spi2-core python3-pyatspi
+    weston xwayland qt6-wayland
 )
 
 missing=()

@@ -7,6 +7,7 @@
 
 #include "app/console_command_line.h"
 #include "app/data_directory.h"
+#include "app/platform_choice.h"
 #include "app/usage_report.h"
 #include "console/console_app.h"
 #include "console/console_dialog.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
     if (q58::WantsOffscreen(argc, argv)) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    q58::ChoosePlatform();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("q58-console"));
     QApplication::setDesktopFileName(QStringLiteral("q58-console"));
