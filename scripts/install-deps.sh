@@ -11,6 +11,7 @@ packages=(
     iproute2 desktop-file-utils
     xvfb openbox x11-utils libxcb1-dev
     dbus-daemon dbus-bin at-spi2-core python3-pyatspi
+    dpkg-dev file lintian appstream systemd libcap2-bin qt6-qpa-plugins
 )
 
 missing=()

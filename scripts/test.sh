@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # One command to run every test on a fresh Debian machine: installs what is missing, builds,
-# runs the unit and test-bed tests, runs the real-display tests on an X server of its own, runs
-# the tests again under AddressSanitizer and UndefinedBehaviorSanitizer, and runs each fuzz
-# target for a bounded time.
+# runs the unit and test-bed tests, runs the real-display tests on an X server of its own, makes
+# the Debian package from that build and installs, removes and purges it, runs the tests again
+# under AddressSanitizer and UndefinedBehaviorSanitizer, and runs each fuzz target for a bounded
+# time.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 fuzz_seconds=${Q58_FUZZ_SECONDS:-20}
@@ -18,6 +19,12 @@ echo "== Build and test"
 
 echo "== Test on a real X server (Xvfb with a stacking window manager)"
 "$root/scripts/x11-tests.sh" "$root/build"
+
+echo "== Debian package: made from the tree just built and tested, installed, removed, purged"
+package_start=$SECONDS
+"$root/scripts/package.sh"
+"$root/scripts/package-test.sh" "$root/build"
+echo "-- package stage: $((SECONDS - package_start)) s"
 
 echo "== Build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
 "$root/scripts/build.sh" "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DQ58_SANITIZE=ON \
