@@ -13,10 +13,10 @@
 #include <cstdint>
 #include <thread>
 
+#include "formats/status_packet.h"
 #include "platform/udp_socket.h"
 #include "run_benchmarks.h"
 #include "status/receiver_status.h"
-#include "status/status_packet.h"
 
 namespace q58 {
 namespace {

@@ -8,11 +8,11 @@
 #include <QPainter>
 #include <cstdint>
 
+#include "formats/status_packet.h"
 #include "run_benchmarks.h"
-#include "status/history_chart.h"
-#include "status/history_page.h"
 #include "status/signal_history.h"
-#include "status/status_packet.h"
+#include "status/widgets/history_chart.h"
+#include "status/widgets/history_page.h"
 
 namespace q58 {
 namespace {

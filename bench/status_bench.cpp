@@ -7,10 +7,10 @@
 #include <chrono>
 #include <cstdint>
 
+#include "formats/status_packet.h"
 #include "platform/udp_socket.h"
 #include "run_benchmarks.h"
 #include "status/receiver_status.h"
-#include "status/status_packet.h"
 
 namespace q58 {
 namespace {

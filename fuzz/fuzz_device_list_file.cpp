@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "devices/device_list.h"
+#include "formats/device_list.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> bytes(data, size);

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/number_text.h"
+#include "formats/number_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "config/command_messages.h"
+#include "formats/command_messages.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto table = q58::ParsePidTableImage(std::span(data, size));

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "devices/port_history.h"
+#include "formats/port_history.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> bytes(data, size);

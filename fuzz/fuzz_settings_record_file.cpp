@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "config/settings_record.h"
+#include "formats/settings_record.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> bytes(data, size);

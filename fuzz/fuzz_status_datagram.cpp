@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/address_text.h"
+#include "formats/address_text.h"
+#include "formats/status_packet.h"
 #include "status/receiver_status.h"
-#include "status/status_packet.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "formats/status_packet.h"
 #include "status/history_csv.h"
 #include "status/signal_history.h"
-#include "status/status_packet.h"
 
 namespace {
 

@@ -18,4 +18,4 @@ if [ "${1:-}" = "--demo" ]; then
     shift
     exec "$root/build/tools/q58demo/q58-demo" "$@"
 fi
-exec "$root/build/src/q58-console" "$@"
+exec "$root/build/src/app/q58-console" "$@"

@@ -11,7 +11,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 runs=${2:-7}
-console="$build/src/q58-console"
+console="$build/src/app/q58-console"
 sim="$build/tools/q58sim/q58-sim"
 [[ -x $console && -x $sim ]] || { echo "build q58-console and q58-sim in $build first" >&2; exit 1; }
 

@@ -11,8 +11,8 @@
 #include "console/console_app.h"
 #include "console/console_dialog.h"
 #include "controls/console_pictures.h"
-#include "platform/message_box_responder.h"
-#include "status/status_panel.h"
+#include "controls/message_box_responder.h"
+#include "status/widgets/status_panel.h"
 
 namespace {
 

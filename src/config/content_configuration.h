@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "config/pid_table_channel.h"
-#include "config/pid_table_editor.h"
-#include "config/settings_record.h"
+#include "formats/pid_table_editor.h"
+#include "formats/settings_record.h"
 #include "platform/progress_reporter.h"
 
 namespace q58 {

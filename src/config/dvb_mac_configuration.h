@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/address_text.h"
+#include "formats/address_text.h"
 
 namespace q58 {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "config/command_messages.h"
+#include "formats/command_messages.h"
 
 namespace q58 {
 

@@ -13,9 +13,9 @@
 #include <functional>
 #include <optional>
 
-#include "config/command_messages.h"
 #include "config/pid_table_channel.h"
-#include "config/settings_record.h"
+#include "formats/command_messages.h"
+#include "formats/settings_record.h"
 #include "platform/progress_reporter.h"
 
 namespace q58 {

@@ -7,7 +7,7 @@
 #include "console/network_config_dialog.h"
 #include "console/satellite_config_dialog.h"
 #include "controls/window_progress.h"
-#include "devices/device_list_dialog.h"
+#include "devices/widgets/device_list_dialog.h"
 #include "session/receiver_reset.h"
 #include "session/settings_files.h"
 

@@ -26,7 +26,7 @@
 #include "platform/prompts.h"
 #include "session/console_placement.h"
 #include "session/device_selector_text.h"
-#include "status/status_panel.h"
+#include "status/widgets/status_panel.h"
 
 namespace q58 {
 namespace {

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "console/console_dialog.h"
-#include "status/history_page.h"
-#include "status/status_panel.h"
+#include "status/widgets/history_page.h"
+#include "status/widgets/status_panel.h"
 
 namespace q58 {
 namespace {

@@ -1,7 +1,7 @@
 #include "console/manage_device_list_command.h"
 
 #include "console/console_dialog.h"
-#include "devices/device_list_dialog.h"
+#include "devices/widgets/device_list_dialog.h"
 #include "session/device_list_handover.h"
 
 namespace q58 {

@@ -10,7 +10,7 @@
 
 #include "controls/ipv4_address_edit.h"
 #include "controls/stay_on_top.h"
-#include "devices/device_list.h"
+#include "formats/device_list.h"
 #include "session/console_operations.h"
 
 namespace q58 {

@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "controls/stay_on_top.h"
-#include "platform/number_text.h"
+#include "formats/number_text.h"
 #include "session/console_state.h"
 
 namespace q58 {

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "status/status_panel.h"
+#include "status/widgets/status_panel.h"
 
 namespace q58 {
 namespace {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/address_text.h"
+#include "formats/address_text.h"
 
 class QWidget;
 

@@ -12,7 +12,7 @@
 #include <QFrame>
 #include <QString>
 
-#include "platform/address_text.h"
+#include "formats/address_text.h"
 
 class QLineEdit;
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "config/command_messages.h"
-#include "status/status_packet.h"
+#include "formats/command_messages.h"
+#include "formats/status_packet.h"
 
 namespace q58 {
 

@@ -1,6 +1,6 @@
 #include "devices/address_rule.h"
 
-#include "devices/device_messages.h"
+#include "formats/device_messages.h"
 #include "platform/prompts.h"
 
 namespace q58 {

@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <optional>
 
-#include "devices/device_list.h"
-#include "devices/host_addresses.h"
-#include "platform/address_text.h"
+#include "formats/address_text.h"
+#include "formats/device_list.h"
+#include "formats/host_addresses.h"
 
 class QObject;
 

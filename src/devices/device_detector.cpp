@@ -4,9 +4,9 @@
 
 #include "devices/address_change.h"
 #include "devices/address_rule.h"
-#include "devices/device_messages.h"
 #include "devices/host_network_utils.h"
 #include "devices/update_port_history.h"
+#include "formats/device_messages.h"
 #include "platform/prompts.h"
 #include "platform/tick.h"
 

@@ -9,9 +9,9 @@
 #include <optional>
 #include <vector>
 
-#include "devices/device_list.h"
-#include "devices/host_addresses.h"
-#include "devices/port_history.h"
+#include "formats/device_list.h"
+#include "formats/host_addresses.h"
+#include "formats/port_history.h"
 #include "status/status_socket.h"
 
 class QObject;

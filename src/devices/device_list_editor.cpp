@@ -4,8 +4,8 @@
 #include <functional>
 
 #include "devices/address_change.h"
-#include "devices/device_messages.h"
 #include "devices/host_network_utils.h"
+#include "formats/device_messages.h"
 #include "platform/prompts.h"
 
 namespace q58 {

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "devices/device_detector.h"
-#include "devices/device_list.h"
-#include "devices/host_addresses.h"
 #include "devices/pumped_status_wait.h"
+#include "formats/device_list.h"
+#include "formats/host_addresses.h"
 #include "platform/progress_reporter.h"
 #include "status/receiver_status.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "devices/host_addresses.h"
+#include "formats/host_addresses.h"
 
 namespace q58 {
 

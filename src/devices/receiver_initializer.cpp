@@ -4,10 +4,10 @@
 #include <optional>
 #include <span>
 
-#include "config/command_messages.h"
 #include "devices/address_change.h"
 #include "devices/pumped_status_wait.h"
 #include "devices/static_arp_entry.h"
+#include "formats/command_messages.h"
 #include "platform/prompts.h"
 
 namespace q58 {

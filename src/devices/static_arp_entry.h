@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "platform/address_text.h"
+#include "formats/address_text.h"
 
 namespace q58 {
 

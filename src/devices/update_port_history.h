@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "devices/port_history.h"
+#include "formats/port_history.h"
 
 namespace q58 {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/address_table.h"
+#include "formats/address_table.h"
 
 namespace q58 {
 

@@ -13,7 +13,7 @@
 #include <span>
 #include <string>
 
-#include "platform/address_text.h"
+#include "formats/address_text.h"
 
 class QSocketNotifier;
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/address_text.h"
+#include "formats/address_text.h"
 #include "session/console_state.h"
 
 namespace q58 {

@@ -12,10 +12,10 @@
 #include <string>
 
 #include "config/command_channel.h"
-#include "config/settings_record.h"
 #include "devices/device_detector.h"
-#include "devices/device_list.h"
-#include "devices/host_addresses.h"
+#include "formats/device_list.h"
+#include "formats/host_addresses.h"
+#include "formats/settings_record.h"
 #include "status/receiver_status.h"
 #include "status/signal_history.h"
 

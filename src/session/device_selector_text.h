@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "devices/device_list.h"
+#include "formats/device_list.h"
 
 namespace q58 {
 

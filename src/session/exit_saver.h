@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "config/settings_record.h"
-#include "platform/address_text.h"
-#include "status/status_packet.h"
+#include "formats/address_text.h"
+#include "formats/settings_record.h"
+#include "formats/status_packet.h"
 
 namespace q58 {
 

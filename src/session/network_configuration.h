@@ -11,8 +11,8 @@
 #include <string>
 
 #include "config/command_channel.h"
-#include "config/command_messages.h"
-#include "platform/address_text.h"
+#include "formats/address_text.h"
+#include "formats/command_messages.h"
 #include "session/configuration_messages.h"
 
 namespace q58 {

@@ -1,7 +1,7 @@
 #include "session/receiver_reset.h"
 
 #include "config/command_channel.h"
-#include "config/command_messages.h"
+#include "formats/command_messages.h"
 #include "platform/progress_reporter.h"
 #include "platform/prompts.h"
 #include "session/console_state.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/number_text.h"
+#include "formats/number_text.h"
 #include "platform/progress_reporter.h"
 #include "platform/prompts.h"
 #include "session/console_state.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "config/command_channel.h"
-#include "config/command_messages.h"
+#include "formats/command_messages.h"
 #include "session/configuration_messages.h"
 
 namespace q58 {

@@ -7,11 +7,11 @@
 #include <utility>
 
 #include "config/command_channel.h"
-#include "config/command_messages.h"
 #include "config/pid_table_channel.h"
 #include "config/pid_table_transfer.h"
 #include "devices/host_network_utils.h"
-#include "platform/atomic_file.h"
+#include "formats/atomic_file.h"
+#include "formats/command_messages.h"
 #include "platform/progress_reporter.h"
 #include "platform/prompts.h"
 #include "session/console_operations.h"

@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "config/settings_record.h"
-#include "status/status_packet.h"
+#include "formats/settings_record.h"
+#include "formats/status_packet.h"
 
 namespace q58 {
 

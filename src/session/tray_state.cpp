@@ -1,6 +1,6 @@
 #include "session/tray_state.h"
 
-#include "status/status_packet.h"
+#include "formats/status_packet.h"
 
 namespace q58 {
 

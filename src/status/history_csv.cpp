@@ -5,7 +5,7 @@
 #include <ctime>
 #include <span>
 
-#include "platform/atomic_file.h"
+#include "formats/atomic_file.h"
 
 namespace q58 {
 namespace {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "status/status_packet.h"
+#include "formats/status_packet.h"
 #include "status/status_socket.h"
 
 namespace q58 {

@@ -13,8 +13,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/address_text.h"
-#include "status/status_packet.h"
+#include "formats/address_text.h"
+#include "formats/status_packet.h"
 
 namespace q58 {
 

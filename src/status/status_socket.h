@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "formats/status_packet.h"
 #include "platform/udp_socket.h"
-#include "status/status_packet.h"
 
 namespace q58 {
 

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "config/command_messages.h"
 #include "config/echo_peer.h"
+#include "formats/command_messages.h"
 #include "status/receiver_status.h"
 
 namespace q58 {

@@ -1,4 +1,4 @@
-#include "config/command_messages.h"
+#include "formats/command_messages.h"
 
 #include <gtest/gtest.h>
 

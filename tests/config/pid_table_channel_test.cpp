@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "config/command_messages.h"
 #include "config/echo_peer.h"
+#include "formats/command_messages.h"
 
 namespace q58 {
 namespace {

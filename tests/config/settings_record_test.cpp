@@ -1,4 +1,4 @@
-#include "config/settings_record.h"
+#include "formats/settings_record.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/atomic_file.h"
+#include "formats/atomic_file.h"
 #include "support/temp_dir.h"
 
 namespace q58 {

@@ -17,7 +17,7 @@
 #include "q58sim/receiver_state.h"
 #include "session/console_commands.h"
 #include "session/tray_state.h"
-#include "status/status_panel.h"
+#include "status/widgets/status_panel.h"
 #include "support/event_pump.h"
 
 namespace q58 {

@@ -13,7 +13,7 @@
 #include "console/console_app.h"
 #include "console/console_dialog.h"
 #include "console_fixture.h"
-#include "devices/device_list.h"
+#include "formats/device_list.h"
 #include "platform/instance_lock.h"
 #include "q58demo/demo_receivers.h"
 #include "support/temp_dir.h"

@@ -10,10 +10,10 @@
 
 #include "console/console_dialog.h"
 #include "console_fixture.h"
-#include "platform/atomic_file.h"
+#include "formats/atomic_file.h"
 #include "q58demo/demo_receivers.h"
 #include "q58sim/simulated_receiver.h"
-#include "status/status_panel.h"
+#include "status/widgets/status_panel.h"
 #include "support/event_pump.h"
 
 namespace q58 {

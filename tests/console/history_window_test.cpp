@@ -7,8 +7,8 @@
 
 #include "console/console_fixture.h"
 #include "q58sim/receiver_state.h"
-#include "status/history_page.h"
-#include "status/status_panel.h"
+#include "status/widgets/history_page.h"
+#include "status/widgets/status_panel.h"
 #include "support/event_pump.h"
 
 namespace q58 {

@@ -5,8 +5,8 @@
 
 #include "console/manage_device_list_command.h"
 #include "console_fixture.h"
-#include "devices/device_list_dialog.h"
-#include "status/status_panel.h"
+#include "devices/widgets/device_list_dialog.h"
+#include "status/widgets/status_panel.h"
 #include "support/host_fixtures.h"
 
 namespace q58 {

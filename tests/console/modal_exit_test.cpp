@@ -12,10 +12,10 @@
 #include <filesystem>
 #include <thread>
 
-#include "devices/device_list.h"
-#include "devices/port_history.h"
+#include "formats/device_list.h"
+#include "formats/port_history.h"
+#include "formats/status_packet.h"
 #include "platform/udp_socket.h"
-#include "status/status_packet.h"
 #include "support/temp_dir.h"
 
 namespace q58 {

@@ -1,4 +1,4 @@
-#include "config/pid_table_editor.h"
+#include "formats/pid_table_editor.h"
 
 #include <gtest/gtest.h>
 

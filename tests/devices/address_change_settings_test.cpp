@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "status/status_layout.h"
+#include "formats/status_layout.h"
 
 namespace q58 {
 namespace {

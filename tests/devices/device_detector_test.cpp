@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "devices/port_history.h"
+#include "formats/port_history.h"
 #include "platform/udp_socket.h"
 #include "support/event_pump.h"
 #include "support/host_fixtures.h"

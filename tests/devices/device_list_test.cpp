@@ -1,4 +1,4 @@
-#include "devices/device_list.h"
+#include "formats/device_list.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/atomic_file.h"
+#include "formats/atomic_file.h"
 #include "support/temp_dir.h"
 
 namespace q58 {

@@ -1,4 +1,4 @@
-#include "devices/host_addresses.h"
+#include "formats/host_addresses.h"
 
 #include <gtest/gtest.h>
 

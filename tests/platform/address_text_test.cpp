@@ -1,4 +1,4 @@
-#include "platform/address_text.h"
+#include "formats/address_text.h"
 
 #include <gtest/gtest.h>
 

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "devices/host_network_utils.h"
-#include "platform/address_text.h"
+#include "formats/address_text.h"
 #include "platform/host_network.h"
 
 namespace q58 {

@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "console/console_app.h"
-#include "platform/message_box_responder.h"
+#include "controls/message_box_responder.h"
 
 namespace {
 

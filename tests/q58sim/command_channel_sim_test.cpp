@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "config/command_channel.h"
-#include "config/command_messages.h"
 #include "config/pid_table_channel.h"
-#include "platform/address_text.h"
+#include "formats/address_text.h"
+#include "formats/command_messages.h"
 #include "q58sim/simulated_receiver.h"
 #include "status/receiver_status.h"
 #include "support/receiver_thread.h"

@@ -6,7 +6,7 @@
 #include <QProcess>
 #include <set>
 
-#include "config/command_messages.h"
+#include "formats/command_messages.h"
 #include "support/udp_peer.h"
 
 namespace q58 {

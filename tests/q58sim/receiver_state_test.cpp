@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "status/status_packet.h"
+#include "formats/status_packet.h"
 
 namespace q58::sim {
 namespace {

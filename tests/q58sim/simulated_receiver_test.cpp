@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "status/status_packet.h"
+#include "formats/status_packet.h"
 #include "support/event_pump.h"
 #include "support/udp_peer.h"
 

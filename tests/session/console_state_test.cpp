@@ -5,8 +5,8 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/atomic_file.h"
-#include "platform/byte_order.h"
+#include "formats/atomic_file.h"
+#include "formats/byte_order.h"
 #include "platform/tick.h"
 #include "q58sim/receiver_state.h"
 #include "session/exit_saver.h"

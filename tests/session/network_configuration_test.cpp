@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/address_text.h"
+#include "formats/address_text.h"
 #include "q58sim/receiver_state.h"
 #include "session/console_operations.h"
 #include "session/console_state.h"

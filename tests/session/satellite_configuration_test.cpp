@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/number_text.h"
+#include "formats/number_text.h"
 #include "q58sim/receiver_state.h"
 #include "session/console_operations.h"
 #include "session/console_state.h"

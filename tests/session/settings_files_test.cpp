@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/atomic_file.h"
+#include "formats/atomic_file.h"
 #include "platform/progress_reporter.h"
 #include "platform/tick.h"
 #include "session/console_operations.h"

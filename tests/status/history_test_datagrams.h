@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "formats/status_packet.h"
 #include "status/signal_history.h"
-#include "status/status_packet.h"
 #include "status/status_test_datagrams.h"
 
 namespace q58::test {

@@ -1,4 +1,4 @@
-#include "status/status_layout.h"
+#include "formats/status_layout.h"
 
 #include <gtest/gtest.h>
 

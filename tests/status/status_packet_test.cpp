@@ -1,4 +1,4 @@
-#include "status/status_packet.h"
+#include "formats/status_packet.h"
 
 #include <gtest/gtest.h>
 

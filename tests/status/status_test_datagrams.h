@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/address_text.h"
-#include "status/status_packet.h"
+#include "formats/address_text.h"
+#include "formats/status_packet.h"
 
 namespace q58::test {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/host_addresses.h"
+#include "formats/host_addresses.h"
 
 namespace q58::test {
 

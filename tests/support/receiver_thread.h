@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/address_text.h"
+#include "formats/address_text.h"
 #include "q58sim/simulated_receiver.h"
 
 namespace q58::test {

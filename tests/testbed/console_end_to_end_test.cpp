@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "config/settings_record.h"
 #include "console/console_dialog.h"
-#include "devices/device_list.h"
-#include "devices/host_addresses.h"
+#include "formats/device_list.h"
+#include "formats/host_addresses.h"
+#include "formats/settings_record.h"
 #include "platform/tick.h"
 #include "session/device_selector_text.h"
 #include "session/firmware_versions.h"
-#include "status/status_panel.h"
+#include "status/widgets/status_panel.h"
 #include "testbed/detection_flow.h"
 
 namespace q58::test {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "controls/progress_dialog.h"
-#include "devices/detection_run.h"
-#include "devices/port_history.h"
+#include "devices/widgets/detection_run.h"
+#include "formats/port_history.h"
 #include "platform/udp_socket.h"
 #include "testbed/detection_flow.h"
 

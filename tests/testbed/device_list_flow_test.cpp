@@ -10,8 +10,8 @@
 #include "controls/console_pictures.h"
 #include "controls/ipv4_address_edit.h"
 #include "devices/address_change.h"
-#include "devices/device_list_dialog.h"
-#include "devices/initialize_receiver_dialog.h"
+#include "devices/widgets/device_list_dialog.h"
+#include "devices/widgets/initialize_receiver_dialog.h"
 #include "session/firmware_versions.h"
 #include "testbed/detection_flow.h"
 

@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <set>
 
-#include "config/command_messages.h"
 #include "devices/host_network_utils.h"
+#include "formats/command_messages.h"
 #include "q58bed/command_runner.h"
 #include "support/udp_peer.h"
 #include "testbed/bed_test.h"

@@ -4,9 +4,9 @@
 #include <QLineEdit>
 
 #include "controls/ipv4_address_edit.h"
-#include "devices/change_address_dialog.h"
-#include "devices/manual_entry_dialog.h"
-#include "devices/network_info_box.h"
+#include "devices/widgets/change_address_dialog.h"
+#include "devices/widgets/manual_entry_dialog.h"
+#include "devices/widgets/network_info_box.h"
 
 namespace q58::test {
 

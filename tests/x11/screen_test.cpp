@@ -18,12 +18,12 @@
 #include "console/about_box.h"
 #include "console/console_dialog.h"
 #include "console/console_fixture.h"
-#include "devices/device_list.h"
+#include "formats/device_list.h"
 #include "q58sim/receiver_state.h"
 #include "q58sim/simulated_receiver.h"
-#include "status/statistics_page.h"
-#include "status/status_panel.h"
-#include "status/value_field.h"
+#include "status/widgets/statistics_page.h"
+#include "status/widgets/status_panel.h"
+#include "status/widgets/value_field.h"
 #include "support/event_pump.h"
 
 namespace q58 {

@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "console/console_dialog.h"
+#include "controls/message_box_responder.h"
 #include "controls/progress_dialog.h"
 #include "controls/stay_on_top.h"
-#include "devices/change_address_dialog.h"
 #include "devices/device_detector.h"
-#include "devices/manual_entry_dialog.h"
-#include "platform/message_box_responder.h"
+#include "devices/widgets/change_address_dialog.h"
+#include "devices/widgets/manual_entry_dialog.h"
 #include "support/event_pump.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/address_text.h"
+#include "formats/address_text.h"
 #include "q58bed/network_namespace.h"
 #include "q58sim/simulated_receiver.h"
 

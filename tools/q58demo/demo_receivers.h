@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "devices/device_list.h"
+#include "formats/device_list.h"
 #include "q58sim/receiver_state.h"
 
 namespace q58::sim {

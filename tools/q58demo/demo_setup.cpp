@@ -1,6 +1,6 @@
 #include "q58demo/demo_setup.h"
 
-#include "devices/device_list.h"
+#include "formats/device_list.h"
 #include "q58demo/demo_receivers.h"
 
 namespace q58 {

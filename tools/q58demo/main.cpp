@@ -9,8 +9,8 @@
 
 #include "app/data_directory.h"
 #include "console/console_app.h"
+#include "controls/message_box_responder.h"
 #include "platform/kv_store.h"
-#include "platform/message_box_responder.h"
 #include "q58demo/demo_bed.h"
 #include "q58demo/demo_command_line.h"
 #include "q58demo/demo_receivers.h"

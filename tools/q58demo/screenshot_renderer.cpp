@@ -15,7 +15,7 @@
 #include "controls/console_pictures.h"
 #include "platform/instance_lock.h"
 #include "q58demo/demo_receivers.h"
-#include "status/status_panel.h"
+#include "status/widgets/status_panel.h"
 
 namespace q58 {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/byte_order.h"
+#include "formats/byte_order.h"
 
 namespace q58::sim {
 namespace {

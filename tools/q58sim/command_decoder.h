@@ -7,7 +7,7 @@
 #include <optional>
 #include <span>
 
-#include "config/command_messages.h"
+#include "formats/command_messages.h"
 
 namespace q58::sim {
 

@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/address_text.h"
+#include "formats/address_text.h"
 #include "platform/udp_socket.h"
 
 namespace q58::sim {

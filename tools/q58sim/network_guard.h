@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/address_text.h"
+#include "formats/address_text.h"
 
 namespace q58::sim {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "status/status_packet.h"
+#include "formats/status_packet.h"
 
 namespace q58::sim {
 

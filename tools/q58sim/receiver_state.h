@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "config/command_messages.h"
-#include "platform/address_text.h"
-#include "status/status_packet.h"
+#include "formats/address_text.h"
+#include "formats/command_messages.h"
+#include "formats/status_packet.h"
 
 namespace q58::sim {
 

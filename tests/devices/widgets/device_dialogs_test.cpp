@@ -5,10 +5,10 @@
 #include <functional>
 
 #include "controls/ipv4_address_edit.h"
-#include "devices/change_address_dialog.h"
 #include "devices/device_detector.h"
-#include "devices/manual_entry_dialog.h"
-#include "devices/network_info_box.h"
+#include "devices/widgets/change_address_dialog.h"
+#include "devices/widgets/manual_entry_dialog.h"
+#include "devices/widgets/network_info_box.h"
 #include "support/event_pump.h"
 #include "support/host_fixtures.h"
 #include "support/scripted_prompts.h"

@@ -5,15 +5,15 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-#include "config/command_messages.h"
 #include "controls/console_pictures.h"
 #include "controls/ipv4_address_edit.h"
 #include "controls/stay_on_top.h"
 #include "devices/address_change.h"
-#include "devices/device_list_dialog.h"
 #include "devices/device_list_editor.h"
-#include "devices/initialize_receiver_dialog.h"
 #include "devices/receiver_initializer.h"
+#include "devices/widgets/device_list_dialog.h"
+#include "devices/widgets/initialize_receiver_dialog.h"
+#include "formats/command_messages.h"
 #include "support/host_fixtures.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"

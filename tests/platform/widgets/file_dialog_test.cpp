@@ -10,7 +10,7 @@
 #include <fstream>
 #include <functional>
 
-#include "platform/message_box_responder.h"
+#include "controls/message_box_responder.h"
 #include "support/event_pump.h"
 #include "support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "status/history_page.h"
+#include "status/widgets/history_page.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <iterator>
 
 #include "platform/tick.h"
-#include "status/history_chart.h"
 #include "status/history_test_datagrams.h"
+#include "status/widgets/history_chart.h"
 #include "support/event_pump.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"

@@ -1,4 +1,4 @@
-#include "status/statistics_page.h"
+#include "status/widgets/statistics_page.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "platform/byte_order.h"
+#include "formats/byte_order.h"
 
 namespace q58 {
 namespace {

@@ -1,4 +1,4 @@
-#include "status/status_panel.h"
+#include "status/widgets/status_panel.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include "platform/byte_order.h"
+#include "formats/byte_order.h"
 #include "platform/tick.h"
 #include "status/status_test_datagrams.h"
 #include "support/event_pump.h"

@@ -1,4 +1,4 @@
-#include "status/value_field.h"
+#include "status/widgets/value_field.h"
 
 #include <gtest/gtest.h>
 

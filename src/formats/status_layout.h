@@ -1,0 +1,98 @@
+#pragma once
+
+// The one description of the 138-byte status datagram: where each field sits, and a reader and
+// a writer for both byte orders. The receiver sends its 16-bit words big-endian; the console
+// keeps them little-endian; every other byte is the same in both.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "formats/address_text.h"
+#include "formats/byte_order.h"
+
+namespace q58 {
+
+inline constexpr std::size_t kStatusPacketSize = 138;
+inline constexpr std::size_t kPidSlotCount = 16;
+inline constexpr std::size_t kPacketCounterCount = 8;
+inline constexpr std::size_t kStatusLeadingSize = 32;
+inline constexpr std::size_t kStatusReservedSize = 8;
+
+using StatusDatagram = std::array<std::uint8_t, kStatusPacketSize>;
+
+inline constexpr std::size_t kStatusLeadingOffset = 0;
+inline constexpr std::size_t kDspFirmwareOffset = 32;
+inline constexpr std::size_t kStatusDestIpOffset = 34;
+inline constexpr std::size_t kSubnetMaskOffset = 38;
+inline constexpr std::size_t kDefaultGatewayOffset = 42;
+inline constexpr std::size_t kDestUdpPortOffset = 46;
+inline constexpr std::size_t kReceiverMacOffset = 48;
+// A 16-bit word whose first byte on the wire says whether the RF fields are a valid report.
+inline constexpr std::size_t kRfReportOffset = 54;
+inline constexpr std::size_t kUcFirmwareOffset = 56;
+inline constexpr std::size_t kSymbolRateOffset = 58;
+inline constexpr std::size_t kFrequencyOffset = 60;
+inline constexpr std::size_t kLnbFlagsOffset = 62;
+inline constexpr std::size_t kCodeRateOffset = 63;
+inline constexpr std::size_t kSignalLevelOffset = 64;
+inline constexpr std::size_t kLockFlagsOffset = 65;
+// Three bytes, most significant first in both orders: the 24-bit number is never swapped.
+inline constexpr std::size_t kBerMantissaOffset = 66;
+inline constexpr std::size_t kBerExponentOffset = 69;
+inline constexpr std::size_t kUncorrectableOffset = 70;
+inline constexpr std::size_t kStatusSpareByteOffset = 71;
+inline constexpr std::size_t kReservedBytesOffset = 72;
+inline constexpr std::size_t kStatusSpareWordOffset = 80;
+inline constexpr std::size_t kCountersOffset = 82;
+inline constexpr std::size_t kNetFlagsOffset = 98;
+inline constexpr std::size_t kNetCodeOffset = 99;
+inline constexpr std::size_t kPidSlotsOffset = 100;
+inline constexpr std::size_t kDvbMacOffset = 132;
+
+// Every byte of the datagram, 16-bit words in host order.
+struct StatusFields {
+    std::array<std::uint8_t, kStatusLeadingSize> leadingBytes{};
+    std::uint16_t dspFirmware = 0;
+    Ipv4Address statusDestIp{};
+    Ipv4Address subnetMask{};
+    Ipv4Address defaultGateway{};
+    std::uint16_t destUdpPort = 0;
+    MacAddress receiverMac{};
+    std::uint16_t rfReportWord = 0;  // the report flag in the high byte
+    std::uint16_t ucFirmware = 0;
+    std::uint16_t symbolRate = 0;  // ksym/s
+    std::uint16_t frequency = 0;   // 100 kHz units
+    std::uint8_t lnbFlags = 0;
+    std::uint8_t codeRate = 0;
+    std::uint8_t signalLevel = 0;
+    std::uint8_t lockFlags = 0;
+    std::uint32_t berMantissa = 0;  // 24 bits
+    std::uint8_t berExponent = 0;
+    std::uint8_t uncorrectable = 0;
+    std::uint8_t spareByte = 0;
+    std::array<std::uint8_t, kStatusReservedSize> reservedBytes{};
+    std::array<std::uint8_t, 2> spareWord{};  // carried, never swapped
+    std::array<std::uint16_t, kPacketCounterCount> counters{};
+    std::uint8_t netFlags = 0;
+    std::uint8_t netCode = 0;
+    std::array<std::uint16_t, kPidSlotCount> pidSlots{};
+    MacAddress dvbMac{};
+
+    std::uint8_t rfReport() const { return static_cast<std::uint8_t>(rfReportWord >> 8); }
+    void SetRfReport(std::uint8_t report) {
+        rfReportWord = static_cast<std::uint16_t>(report << 8);
+    }
+
+    friend bool operator==(const StatusFields&, const StatusFields&) = default;
+};
+
+void WriteStatusFields(std::span<std::uint8_t, kStatusPacketSize> bytes, const StatusFields& fields,
+                       ByteOrder order);
+StatusFields ReadStatusFields(std::span<const std::uint8_t, kStatusPacketSize> bytes,
+                              ByteOrder order);
+// The datagram a receiver sends for these fields.
+StatusDatagram WriteStatusDatagram(const StatusFields& fields);
+
+}  // namespace q58
