@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake pkg-config
+    build-essential cmake pkg-config ccache
     qt6-base-dev libnl-route-3-dev libsqlite3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
@@ -12,6 +12,7 @@ packages=(
     xvfb openbox x11-utils libxcb1-dev
     dbus-daemon dbus-bin at-spi2-core python3-pyatspi
     weston xwayland qt6-wayland
+    dpkg-dev file lintian appstream systemd qt6-qpa-plugins
 )
 
 missing=()
