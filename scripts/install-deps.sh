@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake pkg-config
-    qt6-base-dev libnl-route-3-dev libsqlite3-dev
+    qt6-base-dev libnl-route-3-dev libsqlite3-dev libcli11-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     iproute2 desktop-file-utils
