@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake pkg-config
-    qt6-base-dev libnl-route-3-dev libsqlite3-dev
+    qt6-base-dev libnl-route-3-dev libsqlite3-dev libcli11-dev
     # Qt HTTP Server for the monitor's endpoint; Debian's package does not pull in the
     # WebSockets module its CMake files ask for.
     qt6-httpserver-dev qt6-websockets-dev

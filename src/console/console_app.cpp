@@ -20,6 +20,14 @@ int ConsoleApp::Run(const std::filesystem::path& directory, const ConsoleRunHook
         ShowPrompt({kAlreadyRunningText, kConsoleTitle, PromptIcon::Warning, PromptButtons::Ok});
         return 0;
     }
+    // q58ctl may be listening on the status ports; the console neither steals nor shares them.
+    InstanceLock statusPorts(InstanceLock::DefaultDirectory(), kStatusPortsLockName);
+    if (statusPorts.alreadyRunning()) {
+        ShowPrompt({StatusPortsHeldText(statusPorts.RecordedHolder()), kConsoleTitle,
+                    PromptIcon::Warning, PromptButtons::Ok});
+        return 0;
+    }
+    statusPorts.RecordHolder(HolderDescription(kConsoleTitle));
     if (hooks.beforeConsole && !hooks.beforeConsole()) {
         return 1;
     }
