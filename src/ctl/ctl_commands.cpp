@@ -12,6 +12,7 @@
 #include "config/content_configuration.h"
 #include "config/dvb_mac_configuration.h"
 #include "ctl/cli_prompts.h"
+#include "ctl/ctl_monitor.h"
 #include "ctl/ctl_output.h"
 #include "ctl/ctl_session.h"
 #include "ctl/exit_codes.h"
@@ -312,6 +313,8 @@ int RunCommand(const Request& request) {
         case Command::DvbMacGet:
         case Command::DvbMacSet:
             return DvbMac(run);
+        case Command::Monitor:
+            return RunMonitorCommand(request);
         case Command::SetNetwork:
         case Command::SetRf:
         case Command::PidsSet:

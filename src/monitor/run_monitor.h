@@ -2,7 +2,8 @@
 
 // The monitor as a program runs it: every receiver of the device list followed on its status
 // port, the device list read again when it changes on disk, and the metrics served over HTTP
-// until SIGINT or SIGTERM. Needs a QCoreApplication.
+// until SIGINT or SIGTERM. Needs a QCoreApplication. The caller holds the host's status ports
+// (one program at a time listens on them).
 
 #include <chrono>
 #include <cstdint>
@@ -39,7 +40,6 @@ enum class MonitorOutcome {
     Stopped,           // by a signal
     BadListenAddress,  // nothing was opened
     ListenFailed,      // the HTTP port could not be opened
-    StatusPortsHeld,   // another program holds the status ports
 };
 
 MonitorOutcome RunMonitor(const MonitorOptions& options);

@@ -7,7 +7,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QUrlQuery>
@@ -19,6 +18,7 @@
 
 #include "formats/device_list.h"
 #include "monitor/http_get.h"
+#include "monitor/monitor_process.h"
 #include "support/event_pump.h"
 #include "support/receiver_thread.h"
 #include "support/temp_dir.h"
@@ -38,7 +38,6 @@ QString Program(const char* name) {
 // Stops and reaps a program the test started, whatever the test's outcome.
 class Child {
 public:
-    Child() { process_.setProcessChannelMode(QProcess::SeparateChannels); }
     ~Child() {
         if (process_.state() != QProcess::NotRunning) {
             process_.terminate();
@@ -101,27 +100,8 @@ protected:
     }
 
     void StartMonitor() {
-        QProcess& p = monitor.process();
-        p.start(QStringLiteral(Q58_MONITOR_PROGRAM),
-                {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
-                 QStringLiteral("--device-list"),
-                 QString::fromStdString((dir / "DeviceList.cfg").string())});
-        ASSERT_TRUE(p.waitForStarted(5000));
-        const QRegularExpression serving(
-            QStringLiteral("serving metrics on http://127.0.0.1:(\\d+)/"));
-        QByteArray said;
-        ASSERT_TRUE(test::PumpEventsUntil(
-            [&] {
-                said += p.readAllStandardError();
-                const auto match = serving.match(QString::fromUtf8(said));
-                if (match.hasMatch()) {
-                    monitorPort = match.captured(1).toUShort();
-                }
-                return monitorPort != 0 || p.state() == QProcess::NotRunning;
-            },
-            10s))
-            << said.toStdString();
-        ASSERT_NE(monitorPort, 0) << said.toStdString();
+        ASSERT_TRUE(monitor.Start(dir.path(), dir.path())) << monitor.Read().toStdString();
+        monitorPort = monitor.port();
     }
 
     void StartPrometheus() {
@@ -199,7 +179,7 @@ protected:
     test::TempDir dir;
     QString prometheus;
     std::vector<std::unique_ptr<test::ReceiverThread>> receivers;
-    Child monitor;
+    test::MonitorProcess monitor;
     Child server;
     quint16 monitorPort = 0;
     quint16 prometheusPort = 0;
