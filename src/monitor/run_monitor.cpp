@@ -2,8 +2,10 @@
 
 #include <signal.h>
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QHostAddress>
+#include <QLoggingCategory>
 #include <QTimer>
 #include <QtGlobal>
 #include <charconv>
@@ -94,6 +96,10 @@ MonitorOutcome RunMonitor(const MonitorOptions& options) {
     };
     readDeviceList();
 
+    // Plain HTTP only: without plugin paths Qt cannot load its TLS backends, which would bring
+    // in OpenSSL (4 MB of resident memory) for nothing, and it need not say that it has none.
+    QCoreApplication::setLibraryPaths({});
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.network.ssl.warning=false"));
     const BuildInfo build{Q58_MONITOR_VERSION, qVersion()};
     MetricsServer server([&] {
         const std::vector<ReceiverSample> receivers = monitor.Samples();

@@ -2,8 +2,20 @@
 
 namespace q58 {
 
-StatusPortSet::StatusPortSet(DatagramHandler handler, PortReport report)
-    : handler_(std::move(handler)), report_(std::move(report)) {}
+namespace {
+
+// Enough for any site's status between two gatherings; a flood beyond it waits for the next.
+constexpr int kMostPerPortAndGathering = 4096;
+
+}  // namespace
+
+StatusPortSet::StatusPortSet(DatagramHandler handler, PortReport report,
+                             std::chrono::milliseconds gathering)
+    : handler_(std::move(handler)), report_(std::move(report)) {
+    gathering_.setSingleShot(true);
+    gathering_.setInterval(gathering);
+    QObject::connect(&gathering_, &QTimer::timeout, [this] { ReadQueued(); });
+}
 
 void StatusPortSet::SetPorts(const std::set<std::uint16_t>& ports) {
     std::erase_if(ports_, [&](const auto& entry) { return !ports.contains(entry.first); });
@@ -15,7 +27,7 @@ void StatusPortSet::SetPorts(const std::set<std::uint16_t>& ports) {
         Port& added = *entry;
         ports_.emplace(port, std::move(entry));
         added.socket.SetKernelFilter(DatagramFilter{kStatusPacketSize, std::nullopt});
-        added.socket.SetReadHandler([this, port, &added] { OnReadable(port, added); });
+        added.socket.SetReadHandler([this, &added] { OnReadable(added); });
         Open(port, added);
     }
 }
@@ -50,12 +62,34 @@ void StatusPortSet::Open(std::uint16_t port, Port& entry) {
     entry.reportedListening = listening;
 }
 
-void StatusPortSet::OnReadable(std::uint16_t port, Port& entry) {
-    ReceivedDatagram datagram;
-    if (!entry.socket.Receive(buffer_, datagram) || datagram.length != kStatusPacketSize) {
-        return;
+void StatusPortSet::OnReadable(Port& entry) {
+    entry.socket.SetReadNotification(false);
+    if (!gathering_.isActive()) {
+        gathering_.start();
     }
-    handler_(port, datagram, std::span<const std::uint8_t>(buffer_.data(), datagram.length));
+}
+
+void StatusPortSet::ReadQueued() {
+    bool more = false;
+    for (auto& [port, entry] : ports_) {
+        if (!entry->socket.isOpen()) {
+            continue;
+        }
+        int read = 0;
+        ReceivedDatagram datagram;
+        while (read < kMostPerPortAndGathering && entry->socket.Receive(buffer_, datagram)) {
+            ++read;
+            if (datagram.length == kStatusPacketSize) {
+                handler_(port, datagram,
+                         std::span<const std::uint8_t>(buffer_.data(), datagram.length));
+            }
+        }
+        more = more || read == kMostPerPortAndGathering;
+        entry->socket.SetReadNotification(true);
+    }
+    if (more) {
+        gathering_.start();
+    }
 }
 
 }  // namespace q58

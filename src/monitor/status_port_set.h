@@ -3,8 +3,14 @@
 // The status ports the monitor listens on: one socket per port, shared by every receiver that
 // reports there, opened as the console opens its own (all addresses, no address reuse). A port
 // that another program holds is tried again at each Refresh.
+//
+// A datagram's arrival does not wake the monitor each time: the first one starts a short delay
+// after which every queued datagram of every port is read at once, so 32 receivers at 10 Hz cost
+// four wake-ups a second instead of 320. The kernel queues what arrives meanwhile.
 
+#include <QTimer>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -27,7 +33,10 @@ public:
     // Told when a port opens or cannot be opened, once per change.
     using PortReport = std::function<void(std::uint16_t port, bool listening)>;
 
-    explicit StatusPortSet(DatagramHandler handler, PortReport report = {});
+    static constexpr std::chrono::milliseconds kDefaultGathering{250};
+
+    explicit StatusPortSet(DatagramHandler handler, PortReport report = {},
+                           std::chrono::milliseconds gathering = kDefaultGathering);
     StatusPortSet(const StatusPortSet&) = delete;
     StatusPortSet& operator=(const StatusPortSet&) = delete;
 
@@ -46,10 +55,13 @@ private:
         bool reportedListening = false;
     };
     void Open(std::uint16_t port, Port& entry);
-    void OnReadable(std::uint16_t port, Port& entry);
+    void OnReadable(Port& entry);
+    // Reads what every port has queued, then listens for the next arrival.
+    void ReadQueued();
 
     DatagramHandler handler_;
     PortReport report_;
+    QTimer gathering_;
     std::map<std::uint16_t, std::unique_ptr<Port>> ports_;
     std::array<std::uint8_t, kStatusReceiveBufferSize> buffer_{};
 };
