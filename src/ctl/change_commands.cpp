@@ -230,11 +230,17 @@ int PidsSet(CommandRun& run) {
     const DeviceEntry entry = session.savedList().devices.entries[*index];
     QJsonObject json{{"receiver", ReceiverJson(entry, *index, *index == session.index())}};
     const PidOptions& options = run.request().pids;
-    // Each text as the PID field takes it, before anything is sent.
+    // Each text as the PID field takes it, before anything is sent. A table built from empty is
+    // judged whole: duplicates and a seventeenth PID are known before the download.
+    const bool fromEmpty = options.clear || !options.pids.empty();
+    AppliedSettings scratch;
+    ContentConfiguration emptyTable(scratch);
     for (const auto* texts : {&options.remove, &options.add, &options.pids}) {
         for (const std::string& text : *texts) {
-            AppliedSettings scratch;
-            if (ContentConfiguration(scratch).Add(text, std::nullopt) != PidEditResult::Added) {
+            const bool intoEmptyTable = fromEmpty && texts != &options.remove;
+            ContentConfiguration single(scratch);
+            ContentConfiguration& check = intoEmptyTable ? emptyTable : single;
+            if (check.Add(text, std::nullopt) != PidEditResult::Added) {
                 return run.Finish(Outcome::Refused, json);
             }
         }
