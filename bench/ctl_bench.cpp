@@ -1,7 +1,9 @@
 // q58ctl as a script meets it: each command a fresh process, from its start to its exit, against
 // the simulated receiver on loopback at two status periods. A status must be read within one
 // and a half periods and 30 ms; a tuning confirmed within 10 ms of the console's own
-// confirmation (satellite_change_bench).
+// confirmation (satellite_change_bench). A process starts at any moment of the receiver's period,
+// while the console's benchmark sends each change right after a status, so the start-up of a
+// bare command is measured too.
 
 #include <benchmark/benchmark.h>
 
@@ -88,6 +90,18 @@ void Measure(benchmark::State& bench, const CtlBed& ctl, Arguments arguments) {
     bench.counters["worst_ms"] = millis.back();
     bench.counters["succeeded"] = succeeded;
 }
+
+// What every command pays before it does anything: the process, its libraries, the parse and
+// reading the device list.
+void BM_CtlStart(benchmark::State& bench) {
+    const CtlBed ctl(BenchReceiver());
+    if (!ctl.ok()) {
+        bench.SkipWithError("the data directory is missing");
+        return;
+    }
+    Measure(bench, ctl, [](int) { return QStringList{"list", "--json"}; });
+}
+BENCHMARK(BM_CtlStart)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_CtlStatusJson(benchmark::State& bench) {
     const auto periodMs = static_cast<std::uint32_t>(bench.range(0));
