@@ -13,7 +13,7 @@ packages=(
     prometheus
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
-    iproute2 libcap2-bin util-linux desktop-file-utils
+    iproute2 libcap2-bin util-linux desktop-file-utils man-db
     xvfb openbox x11-utils libxcb1-dev
     dbus-daemon dbus-bin at-spi2-core python3-pyatspi
 )

@@ -1,303 +1,11 @@
 #include "ctl/ctl_commands.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
-#include <chrono>
-#include <csignal>
-#include <cstdio>
-#include <functional>
-#include <map>
-
-#include "config/content_configuration.h"
-#include "config/dvb_mac_configuration.h"
-#include "ctl/cli_prompts.h"
+#include "ctl/change_commands.h"
+#include "ctl/command_run.h"
 #include "ctl/ctl_monitor.h"
-#include "ctl/ctl_output.h"
-#include "ctl/ctl_session.h"
-#include "ctl/exit_codes.h"
-#include "devices/update_port_history.h"
-#include "platform/data_directory.h"
-#include "platform/kv_store.h"
-#include "platform/progress_reporter.h"
-#include "platform/signal_pipe.h"
-#include "session/device_selector_text.h"
+#include "ctl/read_commands.h"
 
 namespace q58::ctl {
-namespace {
-
-// As long as the console listens at start-up.
-constexpr std::chrono::milliseconds kDetectionTime{4000};
-
-// One command's run: its answers to the procedures' questions, and the one way its result is
-// printed.
-class CommandRun {
-public:
-    explicit CommandRun(const Request& request)
-        : request_(request),
-          prompts_({request.yes, request.retries}, request.json),
-          scope_(prompts_) {}
-
-    const Request& request() const { return request_; }
-    CliPrompts& prompts() { return prompts_; }
-
-    std::filesystem::path DataDirectory() const {
-        return request_.dataDir.empty() ? UserDataDirectory()
-                                        : std::filesystem::path(request_.dataDir);
-    }
-
-    // Prints the result, text or JSON, and gives the exit status of the outcome.
-    int Finish(Outcome outcome, QJsonObject json = {}, const std::string& text = {}) {
-        if (request_.json) {
-            json.insert("outcome", OutcomeName(outcome));
-            json.insert("exitCode", ExitStatus(outcome));
-            json.insert("messages", prompts_.messages());
-            std::fputs(JsonText(json, false).c_str(), stdout);
-        } else {
-            std::fputs(text.c_str(), stdout);
-        }
-        std::fflush(stdout);
-        return ExitStatus(outcome);
-    }
-
-    int Fail(Outcome outcome, const std::string& text, QJsonObject json = {}) {
-        prompts_.Error(text);
-        return Finish(outcome, std::move(json));
-    }
-
-private:
-    const Request& request_;
-    CliPrompts prompts_;
-    ScopedPromptResponder scope_;
-};
-
-// The listed receiver RECEIVER names, or why there is none.
-std::optional<std::size_t> ChooseListed(Session& session, CommandRun& run, int& status) {
-    session.LoadDeviceList();
-    const ReceiverChoice choice = session.Choose(run.request().receiver);
-    if (!choice.index) {
-        status = run.Fail(Outcome::Usage, choice.error);
-    }
-    return choice.index;
-}
-
-// The receiver chosen, selected and listened to, with the status ports held for `holder`.
-std::optional<std::size_t> SelectListening(Session& session, CommandRun& run,
-                                           std::string_view holder, int& status) {
-    const auto index = ChooseListed(session, run, status);
-    if (!index) {
-        return std::nullopt;
-    }
-    if (!session.HoldStatusPorts(holder)) {
-        status = run.Fail(Outcome::PortsHeld, session.heldText());
-        return std::nullopt;
-    }
-    // The port is held by a program outside the console's family: the console's warning says so.
-    if (!session.Select(*index)) {
-        status = run.Finish(Outcome::PortsHeld);
-        return std::nullopt;
-    }
-    return index;
-}
-
-void Merge(QJsonObject& into, const QJsonObject& from) {
-    for (auto it = from.begin(); it != from.end(); ++it) {
-        into.insert(it.key(), it.value());
-    }
-}
-
-StatusReport ReportOf(Session& session, const std::string& receivedAt) {
-    const ReceiverStatus& status = session.state().receiverStatus;
-    return {session.entry(), session.index(), session.selectedIsSaved(),
-            status.packet(), receivedAt,      status.uncorrectableTotal()};
-}
-
-int List(CommandRun& run) {
-    Session session(run.DataDirectory());
-    session.LoadDeviceList();
-    const DeviceListFile& list = session.savedList();
-    return run.Finish(Outcome::Done, DeviceListJson(list), DeviceListText(list));
-}
-
-int Detect(CommandRun& run) {
-    Session session(run.DataDirectory());
-    const bool hadList = session.LoadDeviceList();
-    if (!session.HoldStatusPorts("q58ctl detect")) {
-        return run.Fail(Outcome::PortsHeld, session.heldText());
-    }
-    ConsoleState& state = session.state();
-    const MacAddress previouslySelected =
-        hadList && state.selectedEntry() ? state.selectedEntry()->macAddress : MacAddress{};
-    if (!state.detector.Start()) {
-        return run.Fail(Outcome::PortsHeld, kAllStatusPortsBusyText);
-    }
-    // The detector hears receivers through the event loop, as the console's timer lets it.
-    QEventLoop loop;
-    QTimer::singleShot(kDetectionTime, &loop, &QEventLoop::quit);
-    loop.exec();
-    // Its checks warn through the prompts; moving a receiver is 'q58ctl move', and manual entry
-    // has no command line: the busy-port question is answered No.
-    state.detector.Finish(false);
-    state.TakeDetectorResults(true);
-    state.selectedIndex = SelectedIndexForMac(state.devices, previouslySelected);
-
-    const DeviceListFile found{state.selectedIndex, state.devices};
-    QJsonObject json = DeviceListJson(found);
-    QJsonArray busy;
-    for (const std::uint16_t port : state.detector.busyPorts()) {
-        busy.append(port);
-    }
-    QJsonArray usable;
-    for (std::uint32_t i = 0; i < state.statusPortCount; ++i) {
-        usable.append(state.statusPorts[i]);
-    }
-    json.insert("busyPorts", busy);
-    json.insert("statusPorts", usable);
-    std::string text = DeviceListText(found);
-    for (const std::uint16_t port : state.detector.busyPorts()) {
-        text += "Status port " + FormatStatusPortForList(port) + " is held by another program\n";
-    }
-
-    bool saved = false;
-    if (run.request().save) {
-        // An empty list is not written: it would stand for receivers that were only silent.
-        if (found.devices.valid().empty()) {
-            run.prompts().Error("No receiver answered; DeviceList.cfg is left as it was");
-        } else if (WriteDeviceListFile(found, state.FilePath(kDeviceListFileName))) {
-            saved = true;
-            text += "Saved to " + state.FilePath(kDeviceListFileName).string() + "\n";
-        } else {
-            json.insert("saved", false);
-            return run.Fail(Outcome::Failed,
-                            "Cannot write " + state.FilePath(kDeviceListFileName).string(), json);
-        }
-    }
-    json.insert("saved", saved);
-    return run.Finish(Outcome::Done, json, text);
-}
-
-int WatchStatus(CommandRun& run, Session& session) {
-    ReceiverStatus& status = session.state().receiverStatus;
-    const bool json = run.request().json;
-    status.SetStoreObserver([&](const StatusPacket&, std::uint32_t) {
-        const StatusReport report = ReportOf(session, NowIsoText());
-        const std::string line = json ? JsonText(StatusJson(report), true) : StatusLine(report);
-        std::fputs(line.c_str(), stdout);
-        std::fflush(stdout);
-    });
-    QEventLoop loop;
-    SignalPipe termination;
-    termination.Install({SIGINT, SIGTERM, SIGHUP}, [&loop](int) { loop.quit(); });
-    loop.exec();
-    return ExitStatus(Outcome::Done);
-}
-
-int Status(CommandRun& run) {
-    Session session(run.DataDirectory());
-    int status = 0;
-    const bool watch = run.request().watch;
-    if (!SelectListening(session, run, watch ? "q58ctl status --watch" : "q58ctl status", status)) {
-        return status;
-    }
-    if (watch) {
-        return WatchStatus(run, session);
-    }
-    std::string receivedAt;
-    session.state().receiverStatus.SetStoreObserver(
-        [&receivedAt](const StatusPacket&, std::uint32_t) { receivedAt = NowIsoText(); });
-    if (!session.WaitForFreshStatus()) {
-        return run.Fail(
-            Outcome::NoFreshStatus, "Not receiving status from " + ReceiverText(session.entry()),
-            {{"receiver",
-              ReceiverJson(session.entry(), session.index(), session.selectedIsSaved())}});
-    }
-    const StatusReport report = ReportOf(session, receivedAt);
-    return run.Finish(Outcome::Done, StatusJson(report), StatusText(report));
-}
-
-int PidsGet(CommandRun& run) {
-    Session session(run.DataDirectory());
-    int status = 0;
-    const auto index = ChooseListed(session, run, status);
-    if (!index) {
-        return status;
-    }
-    const DeviceEntry entry = session.savedList().devices.entries[*index];
-    QJsonObject json{{"receiver", ReceiverJson(entry, *index, *index == session.index())}};
-    ContentConfiguration content(session.state().appliedSettings);
-    SilentProgress progress;
-    if (!content.Open(FormatIpv4(entry.ipAddress), progress)) {
-        return run.Finish(Outcome::NoAnswer, json);
-    }
-    const PidTable& table = content.editor().table();
-    Merge(json, PidTableJson(table));
-    return run.Finish(Outcome::Done, json, PidTableText(table));
-}
-
-int DvbMac(CommandRun& run) {
-    Session session(run.DataDirectory());
-    int status = 0;
-    const auto index = ChooseListed(session, run, status);
-    if (!index) {
-        return status;
-    }
-    const DeviceEntry entry = session.savedList().devices.entries[*index];
-    const DvbMacConfiguration configuration(KvStorePath(), entry.ipAddress, entry.macAddress);
-    DvbMacForm form = configuration.Load();
-    QJsonObject json{{"receiver", ReceiverJson(entry, *index, *index == session.index())}};
-    if (run.request().command == Command::DvbMacSet) {
-        const DvbMacOptions& options = run.request().dvbMac;
-        if (options.mode) {
-            form.mode = DvbMacModeFromText(*options.mode);
-        }
-        if (options.staticMac) {
-            form.staticMac = *options.staticMac;
-        }
-        if (options.hub) {
-            const auto hub = ParseIpv4Text(*options.hub);
-            if (!hub) {
-                return run.Fail(Outcome::Usage, "--hub: not an IPv4 address: " + *options.hub,
-                                json);
-            }
-            form.hubAddress = *hub;
-        }
-        switch (configuration.SaveAndReport(form)) {
-            case DvbMacSaveResult::Saved:
-                break;
-            case DvbMacSaveResult::InvalidMac:
-                return run.Finish(Outcome::Refused, json);
-            case DvbMacSaveResult::Failed:
-                return run.Finish(Outcome::Failed, json);
-        }
-        form = configuration.Load();
-    }
-    Merge(json, DvbMacJson(form, entry.macAddress, entry.ipAddress));
-    return run.Finish(Outcome::Done, json, DvbMacText(form, entry.macAddress, entry.ipAddress));
-}
-
-}  // namespace
-
-const char* OutcomeName(Outcome outcome) {
-    switch (outcome) {
-        case Outcome::Done:
-            return "done";
-        case Outcome::Failed:
-            return "failed";
-        case Outcome::Usage:
-            return "usage";
-        case Outcome::Refused:
-            return "refused";
-        case Outcome::NoAnswer:
-            return "noAnswer";
-        case Outcome::NotConfirmed:
-            return "notConfirmed";
-        case Outcome::NoFreshStatus:
-            return "noFreshStatus";
-        case Outcome::PortsHeld:
-            return "portsHeld";
-    }
-    return "failed";
-}
 
 int RunCommand(const Request& request) {
     CommandRun run(request);
@@ -313,18 +21,24 @@ int RunCommand(const Request& request) {
         case Command::DvbMacGet:
         case Command::DvbMacSet:
             return DvbMac(run);
-        case Command::Monitor:
-            return RunMonitorCommand(request);
         case Command::SetNetwork:
+            return SetNetwork(run);
         case Command::SetRf:
+            return SetRf(run);
         case Command::PidsSet:
+            return PidsSet(run);
         case Command::Save:
+            return Save(run);
         case Command::Load:
+            return Load(run);
         case Command::Reset:
+            return Reset(run);
         case Command::Move:
-            break;
+            return Move(run);
+        case Command::Monitor:
+            return Monitor(run);
     }
-    return run.Fail(Outcome::Failed, "Not available yet");
+    return ExitStatus(Outcome::Usage);
 }
 
 }  // namespace q58::ctl

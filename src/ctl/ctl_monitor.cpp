@@ -2,28 +2,21 @@
 
 #include <cstdio>
 
-#include "ctl/cli_prompts.h"
-#include "ctl/ctl_session.h"
-#include "ctl/exit_codes.h"
 #include "monitor/run_monitor.h"
-#include "platform/data_directory.h"
 
 namespace q58::ctl {
 
-int RunMonitorCommand(const Request& request) {
-    CliPrompts prompts({}, false);
-    const std::filesystem::path directory =
-        request.dataDir.empty() ? UserDataDirectory() : std::filesystem::path(request.dataDir);
-    Session session(directory);
-    if (!session.HoldStatusPorts("q58ctl monitor")) {
-        prompts.Error(session.heldText());
-        return ExitStatus(Outcome::PortsHeld);
+int Monitor(CommandRun& run) {
+    Session session(run.DataDirectory());
+    int status = 0;
+    if (!HoldStatusPorts(session, run, "q58ctl monitor", status)) {
+        return status;
     }
     MonitorOptions options;
-    if (!request.listen.empty()) {
-        options.listen = request.listen;
+    if (!run.request().listen.empty()) {
+        options.listen = run.request().listen;
     }
-    options.deviceList = directory / kDeviceListFileName;
+    options.deviceList = run.DataDirectory() / kDeviceListFileName;
     options.log = [](const std::string& line) {
         std::fprintf(stderr, "q58ctl monitor: %s\n", line.c_str());
         std::fflush(stderr);

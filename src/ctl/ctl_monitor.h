@@ -2,10 +2,10 @@
 
 // q58ctl monitor: the Prometheus monitor of the device list's receivers, until interrupted.
 
-#include "ctl/ctl_command_line.h"
+#include "ctl/command_run.h"
 
 namespace q58::ctl {
 
-int RunMonitorCommand(const Request& request);
+int Monitor(CommandRun& run);
 
 }  // namespace q58::ctl

@@ -272,6 +272,28 @@ std::string DvbMacText(const DvbMacForm& form, const MacAddress& factoryMac,
     return out;
 }
 
+QJsonObject NetworkSettingsJson(const NetworkSettings& settings) {
+    return {
+        {"receiverIp", Ipv4(settings.receiverIp)},
+        {"subnetMask", Ipv4(settings.subnetMask)},
+        {"defaultGateway", Ipv4(settings.defaultGateway)},
+        {"statusDestIp", Ipv4(settings.statusDestIp)},
+        {"statusPort", settings.statusDestPort},
+        {"destUdpPort", settings.destUdpPort},
+        {"igmpFilter", (settings.options & kOptionIgmpFilter) != 0},
+    };
+}
+
+QJsonObject RfSettingsJson(const RfSettings& settings) {
+    return {
+        {"symbolRateMsps", settings.symbolRate / 1000.0},
+        {"frequencyMhz", settings.frequency / 10.0},
+        {"lnbPower", (settings.flags & kLnbPowerOn) != 0},
+        {"polarity", PolarityText(settings.flags)},
+        {"band", BandText(settings.flags)},
+    };
+}
+
 std::string JsonText(const QJsonObject& object, bool compact) {
     QByteArray text =
         QJsonDocument(object).toJson(compact ? QJsonDocument::Compact : QJsonDocument::Indented);

@@ -57,6 +57,12 @@ QJsonObject DvbMacJson(const DvbMacForm& form, const MacAddress& factoryMac,
 std::string DvbMacText(const DvbMacForm& form, const MacAddress& factoryMac,
                        const Ipv4Address& receiverIp);
 
+// What a change sends. Network: receiverIp, subnetMask, defaultGateway, statusDestIp,
+// statusPort, destUdpPort, igmpFilter. RF: symbolRateMsps, frequencyMhz (as encoded for the
+// wire), lnbPower, polarity, band.
+QJsonObject NetworkSettingsJson(const NetworkSettings& settings);
+QJsonObject RfSettingsJson(const RfSettings& settings);
+
 // Compact (one line) or indented, with a final newline.
 std::string JsonText(const QJsonObject& object, bool compact);
 

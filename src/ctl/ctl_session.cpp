@@ -42,6 +42,10 @@ bool Session::HoldStatusPorts(std::string_view holder) {
         return false;
     }
     portsLock_->RecordHolder(HolderDescription(holder));
+    // Whoever holds the ports may write the console's files: their directory is made as the
+    // console's launcher makes it. A failure shows when a file is written.
+    std::error_code ignored;
+    std::filesystem::create_directories(state_.directory(), ignored);
     return true;
 }
 

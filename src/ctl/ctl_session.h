@@ -32,9 +32,9 @@ public:
     const DeviceListFile& savedList() const { return saved_; }
     ReceiverChoice Choose(const std::optional<std::string>& receiver) const;
 
-    // The status ports for the rest of the run, recorded as held by `holder`. False when another
-    // program holds them; heldText() then says which. A lock that cannot be set up at all does
-    // not stop the command, as it does not stop the console.
+    // The status ports for the rest of the run, recorded as held by `holder`, and the data
+    // directory made. False when another program holds them; heldText() then says which. A lock
+    // that cannot be set up at all does not stop the command, as it does not stop the console.
     bool HoldStatusPorts(std::string_view holder);
     const std::string& heldText() const { return heldText_; }
 

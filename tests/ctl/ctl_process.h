@@ -61,9 +61,18 @@ protected:
         process.setProcessEnvironment(Environment());
         QStringList withData = arguments;
         withData << "--data-dir" << QString::fromStdString(data_.path().string());
-        process.start(Q58_CTL_PATH, withData);
+        if (netns_.empty()) {
+            process.start(Q58_CTL_PATH, withData);
+        } else {
+            process.start(
+                "ip", QStringList{"netns", "exec", QString::fromStdString(netns_), Q58_CTL_PATH} +
+                          withData);
+        }
         ASSERT_TRUE(process.waitForStarted(5000));
     }
+
+    // From now on q58ctl runs inside this network namespace.
+    void RunIn(std::string netns) { netns_ = std::move(netns); }
 
     void WriteList(const std::vector<DeviceEntry>& entries, std::uint32_t selected = 0) const {
         DeviceListFile file;
@@ -79,6 +88,7 @@ protected:
     std::filesystem::path storePath() const { return store_ / "registry.sqlite3"; }
 
 private:
+    std::string netns_;
     TempDir data_;
     TempDir locks_;
     TempDir store_;
