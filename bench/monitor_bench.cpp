@@ -78,7 +78,7 @@ private:
         }
         const auto end = std::chrono::steady_clock::now() + kSendLimit;
         auto next = std::chrono::steady_clock::now();
-        const auto spacing = kStatusPeriod / kReceivers;
+        const auto spacing = std::chrono::microseconds(kStatusPeriod) / kReceivers;
         while (!stop_ && std::chrono::steady_clock::now() < end) {
             for (int i = 0; i < kReceivers && !stop_; ++i) {
                 if (sockets[i]->SendTo("127.0.0.1", kStatusPorts[i % 2], datagrams[i])) {
