@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev libnl-route-3-dev libsqlite3-dev libcli11-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
-    iproute2 desktop-file-utils man-db
+    iproute2 libcap2-bin util-linux desktop-file-utils man-db
     xvfb openbox x11-utils libxcb1-dev
     dbus-daemon dbus-bin at-spi2-core python3-pyatspi
 )
