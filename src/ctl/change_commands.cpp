@@ -420,6 +420,12 @@ int Move(CommandRun& run) {
                                              *index == state.selectedIndex));
         return run.Finish(Outcome::Refused, json);
     }
+    // Without a neighbour entry for it the flow ends before the entry changes, after its box.
+    if (detector.devices().entries[*index].ipAddress == previous) {
+        json.insert("receiver", ReceiverJson(state.devices.entries[*index], *index,
+                                             *index == state.selectedIndex));
+        return run.Finish(Outcome::Failed, json);
+    }
     // The list takes the new address at once, whatever the receiver does.
     state.devices = detector.devices();
     session.SaveFiles();

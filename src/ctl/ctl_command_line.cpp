@@ -329,7 +329,7 @@ private:
         CLI::App* sub = AddCommand(
             app_, "move",
             "give the listed receiver with this MAC a new address through a temporary neighbour "
-            "entry, keeping its other settings (needs CAP_NET_ADMIN)",
+            "entry, keeping its other settings (the entry comes from q58-neighbour)",
             Command::Move);
         sub->add_option("MAC", request_.mac, "the receiver's MAC address")->required();
         sub->add_option("IP", request_.newIp, "its new address")->required();

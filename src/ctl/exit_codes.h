@@ -7,7 +7,7 @@ namespace q58::ctl {
 
 enum class Outcome {
     Done = 0,           // read, or applied and confirmed
-    Failed = 1,         // a file could not be read or written, or the store failed
+    Failed = 1,         // a file or the store failed, or no neighbour entry could be had
     Usage = 2,          // the command line cannot be read, or RECEIVER names no listed receiver
     Refused = 3,        // the procedure's checks refused the input: nothing was sent
     NoAnswer = 4,       // the receiver did not echo (four tries) or did not answer a read

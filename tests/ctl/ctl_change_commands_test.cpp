@@ -49,6 +49,7 @@ sim::ReceiverState Receiver() {
 class CtlChangeCommands : public test::CtlProcessTest {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(receiver_.started());
         WriteList({{kDetectedDeviceType, kOtherAddress, {0x02, 0x51, 0x58, 0, 7, 7}, 0, 47350},
                    {kDetectedDeviceType, kAddress, kMac, 0, kStatusPort}});
         receiver_.With([](sim::SimulatedReceiver& r) {

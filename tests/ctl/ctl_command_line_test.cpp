@@ -121,7 +121,7 @@ TEST(CtlCommandLine, EveryCommandHasItsOwnHelp) {
         {{"save", "--help"}, {"FILE", "--yes"}},
         {{"load", "--help"}, {"FILE"}},
         {{"reset", "--help"}, {"RECEIVER"}},
-        {{"move", "--help"}, {"MAC", "IP", "CAP_NET_ADMIN"}},
+        {{"move", "--help"}, {"MAC", "IP", "q58-neighbour"}},
         {{"dvb-mac", "set", "--help"}, {"--mode", "--static-mac", "--hub"}},
     };
     for (const Case& c : cases) {

@@ -32,6 +32,12 @@ bool Contains(const std::string& text, const std::string& part) {
 
 class CtlDetect : public test::CtlProcessTest {
 protected:
+    void SetUp() override {
+        for (ReceiverThread* receiver : {&a_, &b_, &c_, &foreign_}) {
+            ASSERT_TRUE(receiver->started());
+        }
+    }
+
     // Two receivers on the first default port, one on the second, and a foreign device.
     ReceiverThread a_{ReceiverAt(81, 1), kDefaultStatusPorts[0]};
     ReceiverThread b_{ReceiverAt(82, 2), kDefaultStatusPorts[0]};

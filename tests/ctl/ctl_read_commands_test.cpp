@@ -46,6 +46,7 @@ sim::ReceiverState Receiver() {
 class CtlReadCommands : public test::CtlProcessTest {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(receiver_.started());
         WriteList({{kDetectedDeviceType, {127, 0, 0, 70}, {0x02, 0x51, 0x58, 0, 7, 0}, 0, 47330},
                    {kDetectedDeviceType, kAddress, kMac, 0, kStatusPort}},
                   1);

@@ -55,6 +55,7 @@ TEST_F(CtlStatusPorts, ACommandThatListensIsRefusedWhileAnotherProgramHoldsThePo
             return state;
         }(),
         kStatusPort);
+    ASSERT_TRUE(receiver.started());
     QProcess watch;
     Start(watch, {"status", "--watch"});
     ASSERT_TRUE(watch.waitForReadyRead(5000)) << "the watch never heard its receiver";
