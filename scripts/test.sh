@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # One command to run every test on a fresh Debian machine: installs what is missing, builds,
 # runs the unit and test-bed tests, runs the real-display tests on an X server of its own and on
-# a Wayland compositor of its own, runs the tests again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs each fuzz target for a bounded time.
+# a Wayland compositor of its own, makes the Debian package from that build and installs, removes
+# and purges it, runs the tests again under AddressSanitizer and UndefinedBehaviorSanitizer, and
+# runs each fuzz target for a bounded time.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 fuzz_seconds=${Q58_FUZZ_SECONDS:-20}
@@ -21,6 +22,12 @@ echo "== Test on a real X server (Xvfb with a stacking window manager)"
 
 echo "== Test on a Wayland compositor (weston, headless, with XWayland)"
 "$root/scripts/wayland-tests.sh" "$root/build"
+
+echo "== Debian package: made from the tree just built and tested, installed, removed, purged"
+package_start=$SECONDS
+"$root/scripts/package.sh"
+"$root/scripts/package-test.sh" "$root/build"
+echo "-- package stage: $((SECONDS - package_start)) s"
 
 echo "== Build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
 "$root/scripts/build.sh" "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DQ58_SANITIZE=ON \
