@@ -23,6 +23,7 @@
 #include "console/console_menus.h"
 #include "controls/console_pictures.h"
 #include "controls/image_button.h"
+#include "controls/modal_dialog.h"
 #include "platform/prompts.h"
 #include "session/console_placement.h"
 #include "session/device_selector_text.h"
@@ -355,7 +356,7 @@ void ConsoleDialog::RunAbout() {
         firmware_ = {};
     }
     AboutBox box(firmware_, this);
-    box.exec();
+    RunModal(box);
 }
 
 void ConsoleDialog::ShowHelp() {
