@@ -56,7 +56,8 @@ enum class Reason {
     NotANumber,
     NumberOutOfRange,  // low, high
     InvalidMac,
-    NoNeighbourEntry,  // the temporary neighbour entry for the new address could not be added
+    NoNeighbourEntry,   // the temporary neighbour entry for the new address could not be added
+    NoNeighbourHelper,  // this process can have no neighbour entry: the helper is missing
     DeviceListFull,    // mac, address: confirmed, but the list has no room for it
     CannotOpenFile,
     FileCorrupt,

@@ -5,6 +5,7 @@
 #include "devices/address_change.h"
 #include "devices/address_rule.h"
 #include "devices/host_network_utils.h"
+#include "devices/static_arp_entry.h"
 #include "devices/update_port_history.h"
 #include "platform/prompts.h"
 #include "platform/tick.h"
@@ -181,6 +182,9 @@ Outcome DeviceDetector::AddPendingDevice() {
     const auto outcome = [&](OutcomeKind kind, Reason reason = Reason::None) {
         return MakeOutcome(Procedure::ManualDevice, kind, reason).About(mac, address);
     };
+    if (!NeighbourEntryPossibleFor(address)) {
+        return outcome(OutcomeKind::Refused, Reason::NoNeighbourHelper);
+    }
     const NetworkSettings settings = ManualEntrySettings(address, port);
     if (!SendSettingsByMac(settings, mac)) {
         return outcome(OutcomeKind::NoEcho);
@@ -217,6 +221,9 @@ void DeviceDetector::ChangeDeviceAddress(const MacAddress& mac, const Ipv4Addres
 }
 
 Outcome DeviceDetector::MovePendingAddress(const MacAddress& mac, std::size_t index) {
+    if (!NeighbourEntryPossibleFor(pendingAddress_)) {
+        return Refusal(Procedure::AddressChange, Reason::NoNeighbourHelper);
+    }
     DeviceEntry& entry = devices_.entries[index];
     entry.ipAddress = pendingAddress_;
     const Ipv4Address newAddress = entry.ipAddress;

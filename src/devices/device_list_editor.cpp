@@ -6,6 +6,7 @@
 #include "config/command_channel.h"
 #include "devices/address_change.h"
 #include "devices/host_network_utils.h"
+#include "devices/static_arp_entry.h"
 
 namespace q58 {
 
@@ -127,6 +128,9 @@ Outcome DeviceListEditor::AddPendingDevice() {
     const auto outcome = [&](OutcomeKind kind, Reason reason = Reason::None) {
         return MakeOutcome(Procedure::ManualDevice, kind, reason).About(device.mac, device.address);
     };
+    if (!NeighbourEntryPossibleFor(device.address)) {
+        return outcome(OutcomeKind::Refused, Reason::NoNeighbourHelper);
+    }
     if (!SendSettingsByMac(settings, device.mac)) {
         return outcome(OutcomeKind::NoEcho);
     }

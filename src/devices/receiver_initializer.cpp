@@ -53,6 +53,9 @@ Outcome ReceiverInitializer::ChangeIp(DeviceListEditor& list, const Ipv4Address&
     if (list.statusPorts().empty()) {
         return Refusal(kInitialise, Reason::NoStatusPort);
     }
+    if (!NeighbourEntryPossibleFor(newAddress)) {
+        return Refusal(kInitialise, Reason::NoNeighbourHelper);
+    }
     // Held until this returns, so it goes on every path.
     const std::optional<StaticArpEntry> neighbour =
         StaticArpEntry::Add(newAddress, current.macAddress);

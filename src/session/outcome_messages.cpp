@@ -6,6 +6,7 @@
 #include "config/dvb_mac_configuration.h"
 #include "formats/device_messages.h"
 #include "formats/number_text.h"
+#include "platform/neighbour_entry.h"
 #include "platform/prompts.h"
 
 namespace q58 {
@@ -23,6 +24,10 @@ constexpr const char* kRestoreFailedText = "Unable to restore settings";
 constexpr const char* kRestoredText = "Settings restored successfully";
 constexpr const char* kInitializedText = "Q58 successfully initialized";
 constexpr const char* kUnableToInitializeText = "Unable to initialize Q58";
+
+std::string NeighbourHelperText(const Outcome&) {
+    return kNeighbourHelperText + NeighbourHelperPath().string();
+}
 
 std::string AddressWarningText(const Outcome& outcome, const char* problem) {
     return "The IP address you wish to use for device " + FormatMac(outcome.mac) + " (" +
@@ -105,6 +110,8 @@ constexpr auto kRows = std::to_array<Row>({
     {Procedure::ReceiverInitialisation, Refused, AddressOffNetwork, kWarning, nullptr,
      [](const Outcome& o) { return AddressWarningText(o, "does not belong to this network."); }},
     {Procedure::ReceiverInitialisation, Refused, InvalidMac, kError, kInvalidMacText, nullptr},
+    {Procedure::ReceiverInitialisation, Refused, NoNeighbourHelper, kError, nullptr,
+     NeighbourHelperText},
     {Procedure::ReceiverInitialisation, NoFreshStatus, kAny, kError, kNetworkApplyFailedText,
      nullptr},
     {Procedure::ReceiverInitialisation, kAny, kAny, kError, kUnableToInitializeText, nullptr},
@@ -112,6 +119,8 @@ constexpr auto kRows = std::to_array<Row>({
     // Receivers given an address by MAC: entered by hand, or moved during a detection
     {Procedure::ManualDevice, Applied, kAny, kSilent, nullptr, nullptr},
     {Procedure::AddressChange, Applied, kAny, kSilent, nullptr, nullptr},
+    {Procedure::ManualDevice, Refused, NoNeighbourHelper, kError, nullptr, NeighbourHelperText},
+    {Procedure::AddressChange, Refused, NoNeighbourHelper, kError, nullptr, NeighbourHelperText},
     {Procedure::ManualDevice, Refused, AddressUnavailable, kWarning, nullptr,
      [](const Outcome& o) { return AddressUnavailableText(o.mac, o.address); }},
     {Procedure::ManualDevice, Refused, DeviceListFull, kError, kDeviceListFullText, nullptr},

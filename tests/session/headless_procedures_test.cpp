@@ -23,7 +23,7 @@
 #include "session/settings_files.h"
 #include "status/receiver_status.h"
 #include "support/event_pump.h"
-#include "support/receiver_thread.h"
+#include "q58sim/receiver_thread.h"
 #include "support/recording_progress.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
@@ -32,7 +32,7 @@ namespace q58 {
 namespace {
 
 using namespace std::chrono_literals;
-using test::ReceiverThread;
+using sim::ReceiverThread;
 using test::RecordingProgress;
 
 constexpr std::uint16_t kStatusPort = 47401;
