@@ -293,9 +293,12 @@ TEST_F(XWindows, WindowsOfFixedSizeCannotBeMaximised) {
 }
 
 TEST_F(XWindows, TheListsDetectionProgressStandsWhollyVisibleOverTheList) {
-    test::ScriptedPrompts prompts;
+    // Whatever the run hears on this host, it asks nothing that would wait for a click.
+    test::QuietPrompts prompts;
+    test::DecliningDetectorDialogs declining;
     test::TempDir directory;
     DeviceListDialog list(directory.path() / "ports.cfg");
+    list.editor().detector().SetDialogs(&declining);
     list.Load({});
     list.show();
     Settle();
