@@ -273,6 +273,8 @@ TEST_F(XWindows, ManualEntryStaysAboveTheDetectionProgress) {
 // An address held by a listed receiver, by the host, or off the network: each warning stands
 // over the topmost entry dialog it answers, whole.
 TEST_F(XWindows, TheManualEntrysAddressWarningsAreWhollyVisible) {
+    // Qt's own boxes, as the user meets them.
+    const MessageBoxPrompts prompts;
     test::TempDir dir;
     DeviceListDialog list(dir.path() / "ports.cfg");
     DeviceListCopy copy;
