@@ -6,12 +6,13 @@
 #include <memory>
 
 #include "app/console_command_line.h"
-#include "app/data_directory.h"
+#include "app/platform_choice.h"
 #include "app/usage_report.h"
 #include "console/console_app.h"
 #include "console/console_dialog.h"
 #include "controls/console_pictures.h"
 #include "controls/message_box_responder.h"
+#include "platform/data_directory.h"
 #include "status/widgets/status_panel.h"
 
 namespace {
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
                                      "q58-console", argc, argv)) {
         return *answer;
     }
+    q58::ChoosePlatform();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("q58-console"));
     QApplication::setDesktopFileName(QStringLiteral("q58-console"));

@@ -5,6 +5,7 @@
 #include "devices/address_change.h"
 #include "devices/address_rule.h"
 #include "devices/host_network_utils.h"
+#include "devices/static_arp_entry.h"
 #include "devices/update_port_history.h"
 #include "formats/device_messages.h"
 #include "platform/prompts.h"
@@ -169,7 +170,8 @@ void DeviceDetector::UpdatePortHistory() {
 }
 
 void DeviceDetector::AddDeviceManually() {
-    if (dialogs_ == nullptr || !dialogs_->AskManualDevice(*this)) {
+    if (dialogs_ == nullptr || !dialogs_->AskManualDevice(*this) ||
+        !CheckNeighbourEntryFor(pendingAddress_)) {
         return;
     }
     const Ipv4Address address = pendingAddress_;
@@ -202,7 +204,8 @@ void DeviceDetector::ChangeDeviceAddress(const MacAddress& mac, const Ipv4Addres
     // Closing the dialog without OK is taken as "leave this receiver as it is": running the
     // change with an address the user never confirmed would move the receiver somewhere
     // unintended.
-    if (dialogs_ == nullptr || !dialogs_->AskNewAddress(*this, mac, oldAddress)) {
+    if (dialogs_ == nullptr || !dialogs_->AskNewAddress(*this, mac, oldAddress) ||
+        !CheckNeighbourEntryFor(pendingAddress_)) {
         return;
     }
     DeviceEntry& entry = devices_.entries[index];

@@ -5,6 +5,7 @@
 
 #include "devices/address_change.h"
 #include "devices/host_network_utils.h"
+#include "devices/static_arp_entry.h"
 #include "formats/device_messages.h"
 #include "platform/prompts.h"
 
@@ -134,6 +135,9 @@ bool DeviceListEditor::AcceptManualDevice(const Ipv4Address& address, const MacA
 }
 
 bool DeviceListEditor::AddPendingDevice() {
+    if (!CheckNeighbourEntryFor(pending_.address)) {
+        return false;
+    }
     const PendingDevice device = pending_;
     const NetworkSettings settings = ManualEntrySettings(device.address, device.port);
     const auto confirmed = [&]() -> bool {

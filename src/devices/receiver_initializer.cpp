@@ -72,6 +72,9 @@ ReceiverInitializer::Outcome ReceiverInitializer::ChangeIp(DeviceListEditor& lis
         ShowError(kUnableToInitialize);
         return Outcome::StayOpen;
     }
+    if (!CheckNeighbourEntryFor(newAddress)) {
+        return Outcome::StayOpen;
+    }
     // Held until this returns, so it goes on every path.
     const std::optional<StaticArpEntry> neighbour =
         StaticArpEntry::Add(newAddress, current.macAddress);

@@ -8,10 +8,10 @@
 
 #include "formats/address_text.h"
 #include "q58sim/receiver_state.h"
+#include "q58sim/receiver_thread.h"
 #include "session/console_operations.h"
 #include "session/console_state.h"
 #include "support/event_pump.h"
-#include "support/receiver_thread.h"
 #include "support/recording_progress.h"
 #include "support/scripted_prompts.h"
 
@@ -19,7 +19,7 @@ namespace q58 {
 namespace {
 
 using namespace std::chrono_literals;
-using test::ReceiverThread;
+using sim::ReceiverThread;
 using test::RecordingProgress;
 using test::ScriptedPrompts;
 

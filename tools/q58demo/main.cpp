@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <optional>
 
-#include "app/data_directory.h"
 #include "console/console_app.h"
 #include "controls/message_box_responder.h"
+#include "platform/data_directory.h"
 #include "platform/kv_store.h"
 #include "q58demo/demo_bed.h"
 #include "q58demo/demo_command_line.h"

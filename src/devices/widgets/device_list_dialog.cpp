@@ -76,6 +76,8 @@ DeviceListDialog::DeviceListDialog(std::filesystem::path portHistoryPath, QWidge
     : QDialog(parent),
       editor_(std::move(portHistoryPath)),
       detectorDialogs_(this),
+      // Over the list it refills, and kept there by the window manager as its transient.
+      detectionProgress_(this),
       detectionRun_(editor_.detector(), detectionProgress_),
       checkProgress_(*this),
       stateIcons_(DeviceStateImageList()),
