@@ -24,6 +24,7 @@
 #include "console/console_menus.h"
 #include "controls/console_pictures.h"
 #include "controls/image_button.h"
+#include "controls/modal_dialog.h"
 #include "controls/window_placement.h"
 #include "platform/prompts.h"
 #include "session/console_placement.h"
@@ -374,7 +375,7 @@ void ConsoleDialog::RunAbout() {
         firmware_ = {};
     }
     AboutBox box(firmware_, this);
-    box.exec();
+    RunModal(box);
 }
 
 void ConsoleDialog::ShowHelp() {

@@ -9,8 +9,8 @@
 #include "monitor/monitor_process.h"
 #include "monitor/run_monitor.h"
 #include "platform/instance_lock.h"
+#include "q58sim/receiver_thread.h"
 #include "support/event_pump.h"
-#include "support/receiver_thread.h"
 #include "support/temp_dir.h"
 
 namespace q58 {
@@ -91,7 +91,7 @@ protected:
 };
 
 TEST_F(MonitorProgram, WaitsForTheDeviceListAndFollowsItsChanges) {
-    test::ReceiverThread first(Receiver(1));
+    sim::ReceiverThread first(Receiver(1));
     ASSERT_TRUE(first.started());
     ASSERT_TRUE(monitor.Start(dir.path(), dir.path())) << monitor.Read().toStdString();
     EXPECT_TRUE(monitor.Read().contains("no usable device list at"))

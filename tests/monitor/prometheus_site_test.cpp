@@ -19,8 +19,8 @@
 #include "formats/device_list.h"
 #include "monitor/http_get.h"
 #include "monitor/monitor_process.h"
+#include "q58sim/receiver_thread.h"
 #include "support/event_pump.h"
-#include "support/receiver_thread.h"
 #include "support/temp_dir.h"
 
 namespace q58 {
@@ -92,7 +92,7 @@ protected:
             state.berMantissa = bers[i];
             state.dspFirmware = static_cast<std::uint16_t>(0x0110 + i);
             file.devices.Append(state.address(), state.mac, state.network.statusDestPort);
-            receivers.push_back(std::make_unique<test::ReceiverThread>(
+            receivers.push_back(std::make_unique<sim::ReceiverThread>(
                 state, [](sim::SimulatedReceiver& r) { r.SetStatusPeriod(100); }));
             ASSERT_TRUE(receivers.back()->started());
         }
@@ -178,7 +178,7 @@ protected:
 
     test::TempDir dir;
     QString prometheus;
-    std::vector<std::unique_ptr<test::ReceiverThread>> receivers;
+    std::vector<std::unique_ptr<sim::ReceiverThread>> receivers;
     test::MonitorProcess monitor;
     Child server;
     quint16 monitorPort = 0;

@@ -28,11 +28,11 @@
 #include "devices/widgets/device_list_dialog.h"
 #include "formats/device_list.h"
 #include "q58sim/receiver_state.h"
+#include "q58sim/receiver_thread.h"
 #include "q58sim/simulated_receiver.h"
 #include "status/widgets/statistics_page.h"
 #include "status/widgets/status_panel.h"
 #include "support/event_pump.h"
-#include "support/receiver_thread.h"
 #include "support/temp_dir.h"
 
 namespace q58 {
@@ -113,7 +113,7 @@ protected:
         state.network.options = 0x05;
         state.rf = {.symbolRate = 27500, .frequency = 12188, .flags = 0x03};
         // On a thread of its own: the console's exchanges block the thread they run on.
-        receiver = std::make_unique<test::ReceiverThread>(
+        receiver = std::make_unique<sim::ReceiverThread>(
             state, [](sim::SimulatedReceiver& r) { r.SetStatusPeriod(100); });
         ASSERT_TRUE(receiver->started()) << "the loopback receiver did not start";
 
@@ -138,7 +138,7 @@ protected:
     test::TempDir dir;
     MessageBoxPrompts prompts;
     sim::ReceiverState state;
-    std::unique_ptr<test::ReceiverThread> receiver;
+    std::unique_ptr<sim::ReceiverThread> receiver;
     FirmwareVersions firmware;
     ConsoleDialog console;
 };

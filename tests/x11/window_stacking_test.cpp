@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <chrono>
@@ -30,6 +31,7 @@
 #include "formats/device_list.h"
 #include "status/widgets/status_panel.h"
 #include "support/event_pump.h"
+#include "support/host_fixtures.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
 
@@ -258,12 +260,54 @@ TEST_F(XWindows, ManualEntryStaysAboveTheDetectionProgress) {
     ProgressDialog progress(console.get());
     progress.Open("Auto-Detecting Tavik Units...");
     const auto manual = Dialog("Enter Device Manually", {320, 280});
-    StayOnTopWhenPainted(*manual);
+    new TopClaim(*manual);  // owned by the dialog
     manual->show();
     Settle();
     progress.FollowOwner();
     Settle();
     EXPECT_TRUE(view.Above(*manual, *progress.window()));
+}
+
+// An address held by a listed receiver, by the host, or off the network: each warning stands
+// over the topmost entry dialog it answers, whole.
+TEST_F(XWindows, TheManualEntrysAddressWarningsAreWhollyVisible) {
+    test::TempDir dir;
+    DeviceListDialog list(dir.path() / "ports.cfg");
+    DeviceListCopy copy;
+    copy.devices.Append({192, 168, 1, 100}, {0x02, 0x51, 0x58, 0, 0, 1}, 8309);
+    copy.hosts = test::HostOn192168();
+    copy.statusPorts = {6516};
+    list.Load(copy);
+    list.move(200, 150);
+    list.show();
+    Settle();
+
+    std::vector<std::string> seen;
+    list.SetDialogRunner([&](QDialog& child) {
+        auto& entry = dynamic_cast<ManualEntryDialog&>(child);
+        entry.show();
+        Settle();
+        entry.macField().setText("02-51-58-00-00-09");
+        for (const Ipv4Address address : {Ipv4Address{192, 168, 1, 100},
+                                          Ipv4Address{192, 168, 1, 57}, Ipv4Address{10, 0, 0, 9}}) {
+            entry.addressField().SetAddress(address);
+            QTimer::singleShot(0, [&] {
+                Settle();
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                std::string why = "no box";
+                seen.push_back(box != nullptr && view.WhollyVisible(*box, why) ? "whole" : why);
+                if (box != nullptr) {
+                    box->done(0);
+                }
+            });
+            EXPECT_FALSE(entry.Confirm());
+        }
+        entry.hide();
+        return int{QDialog::Rejected};
+    });
+    list.AddDeviceManually();
+    EXPECT_EQ(seen, (std::vector<std::string>{"whole", "whole", "whole"}));
+    list.hide();
 }
 
 TEST_F(XWindows, WindowsOfFixedSizeCannotBeMaximised) {
