@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -21,6 +22,7 @@
 
 #include "console/console_dialog.h"
 #include "console/console_fixture.h"
+#include "controls/ipv4_address_edit.h"
 #include "controls/message_box_responder.h"
 #include "controls/progress_dialog.h"
 #include "controls/stay_on_top.h"
