@@ -3,9 +3,10 @@
 # administrator meets it: lintian; `apt-get install ./…deb`; every installed program answers
 # --version and --help without a display and has a manual page; the group and the host-wide
 # store, writable by the group's members only; the helper's capability, the desktop entry, the
-# AppStream metadata and the service units; the console started from its installed path, offscreen;
-# then `apt-get remove` keeps the store, the group and the user's files, and `apt-get purge`
-# leaves nothing of the package behind.
+# AppStream metadata and the service units (then enabled, with state, as an administrator's
+# would be); the console started from its installed path, offscreen; then `apt-get remove` keeps
+# the store, the group, the services' state and the user's files, and `apt-get purge` leaves
+# nothing of the package behind.
 # Needs root. A host that already has the package, its store or its group is left alone (skipped):
 # the purge would take an administrator's store with it.
 set -euo pipefail
@@ -36,6 +37,7 @@ if dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null | grep -qv '^no
 fi
 [[ -e $store_dir ]] && skip "$store_dir already exists on this machine"
 getent group q58 >/dev/null && skip "the group q58 already exists on this machine"
+[[ -e /var/lib/q58-monitor ]] && skip "/var/lib/q58-monitor already exists on this machine"
 
 work=$(mktemp -d)
 cleanup() {
@@ -121,12 +123,29 @@ mapfile -t metainfo < <(grep -E '^/usr/share/metainfo/.+\.metainfo\.xml$' "$work
 appstreamcli validate --no-net "${metainfo[@]}"
 mapfile -t units < <(grep -E '^/usr/lib/systemd/system/[^/]+\.(service|socket|timer)$' \
     "$work/files" || true)
+unit_states=()
 for unit in "${units[@]}"; do
+    name=$(basename "$unit")
     systemd-analyze verify "$unit"
-    if compgen -G "/etc/systemd/system/*.wants/$(basename "$unit")" >/dev/null; then
-        fail "$(basename "$unit") was enabled by the install"
+    if compgen -G "/etc/systemd/system/*.wants/$name" >/dev/null; then
+        fail "$name was enabled by the install"
     fi
-    echo "$(basename "$unit"): verified, not enabled"
+    echo "$name: verified, not enabled"
+    # An administrator enables it, and it keeps state as systemd would make it (no systemd runs
+    # here to start it): both must go with the purge.
+    systemctl enable "$name" 2>&1
+    read -ra states <<<"$(sed -n 's/^StateDirectory=//p' "$unit")"
+    for state in "${states[@]}"; do
+        if grep -qx 'DynamicUser=yes' "$unit"; then
+            mkdir -p "/var/lib/private/$state"
+            ln -sfn "private/$state" "/var/lib/$state"
+            unit_states+=("/var/lib/private/$state")
+        else
+            mkdir -p "/var/lib/$state"
+        fi
+        echo "kept by $name" >"/var/lib/$state/state"
+        unit_states+=("/var/lib/$state")
+    done
 done
 ((${#units[@]} > 0)) || echo "(no service unit in this package)"
 
@@ -148,6 +167,9 @@ while read -r path; do
     [[ -d $path || ! -e $path ]] || fail "$path is still there after removal"
 done <"$work/files"
 [[ -f $store ]] || fail "the removal took the store"
+for state in "${unit_states[@]}"; do
+    [[ -e $state ]] || fail "the removal took $state"
+done
 getent group q58 >/dev/null || fail "the removal took the group q58"
 [[ -f $data/notes.txt ]] || fail "the removal took the user's files"
 
@@ -166,7 +188,13 @@ while read -r path; do
     fi
 done <"$work/files"
 [[ ! -e $store_dir ]] || fail "$store_dir is still there"
+for state in "${unit_states[@]}"; do
+    [[ ! -e $state && ! -L $state ]] || fail "$state is still there"
+done
 ! getent group q58 >/dev/null || fail "the group q58 is still there"
-! compgen -G "/etc/systemd/system/*.wants/q58-*" >/dev/null || fail "a service is still enabled"
+for unit in "${units[@]}"; do
+    ! compgen -G "/etc/systemd/system/*.wants/$(basename "$unit")" >/dev/null ||
+        fail "$(basename "$unit") is still enabled"
+done
 [[ -f $data/notes.txt ]] || fail "the purge took the user's files"
 echo "package-test: passed"

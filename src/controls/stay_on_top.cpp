@@ -57,7 +57,9 @@ void TopClaim::Settle() {
 bool TopClaim::eventFilter(QObject* watched, QEvent* event) {
     if (watched == &window_) {
         switch (event->type()) {
-            case QEvent::Show:
+            // Once shown, not at Show: a window whose flags change while Qt is about to map it
+            // is never taken on by an X11 window manager.
+            case QEvent::ShowToParent:
             case QEvent::WindowActivate:
             case QEvent::WindowDeactivate:
             case QEvent::ChildRemoved:

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "ctl/exit_codes.h"
+#include "platform/version.h"
 
 namespace q58::ctl {
 namespace {
@@ -56,6 +57,8 @@ class CommandLine {
 public:
     CommandLine() : app_("Manage Q58 satellite data receivers from a shell.", kProgram) {
         app_.require_subcommand(1);
+        app_.set_version_flag("-v,--version", std::string(kProgram) + " " + kVersion,
+                              "Show the version and end.");
         app_.footer(kFooter);
         app_.get_formatter()->column_width(34);
         AddList();
@@ -86,6 +89,9 @@ public:
             return parsed;
         } catch (const CLI::CallForAllHelp&) {
             parsed.output = app_.help("", CLI::AppFormatMode::All);
+            return parsed;
+        } catch (const CLI::CallForVersion& version) {
+            parsed.output = std::string(version.what()) + "\n";
             return parsed;
         } catch (const CLI::ParseError& error) {
             return UsageError(error.what());

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 
 #include "config/content_configuration.h"
 #include "config/dvb_mac_configuration.h"
@@ -28,21 +29,37 @@ StatusReport ReportOf(Session& session, const std::string& receivedAt) {
             status.packet(), receivedAt,      status.uncorrectableTotal()};
 }
 
-int WatchStatus(CommandRun& run, Session& session) {
-    ReceiverStatus& status = session.state().receiverStatus();
-    const bool json = run.request().json;
-    status.SetStoreObserver([&](const StatusPacket&, std::uint32_t) {
-        const StatusReport report = ReportOf(session, NowIsoText());
-        const std::string line = json ? JsonText(StatusJson(report), true) : StatusLine(report);
-        std::fputs(line.c_str(), stdout);
-        std::fflush(stdout);
-    });
-    QEventLoop loop;
-    SignalPipe termination;
-    termination.Install({SIGINT, SIGTERM, SIGHUP}, [&loop](int) { loop.quit(); });
-    loop.exec();
-    return ExitStatus(Outcome::Done);
-}
+// Follows the receiver until a termination signal. The signals are taken before the status
+// ports are held, so a signal that comes while the watch is starting still ends it cleanly.
+class StatusWatch {
+public:
+    StatusWatch() {
+        termination_.Install({SIGINT, SIGTERM, SIGHUP}, [this](int) {
+            stopped_ = true;
+            loop_.quit();
+        });
+    }
+
+    int Run(CommandRun& run, Session& session) {
+        ReceiverStatus& status = session.state().receiverStatus();
+        const bool json = run.request().json;
+        status.SetStoreObserver([&](const StatusPacket&, std::uint32_t) {
+            const StatusReport report = ReportOf(session, NowIsoText());
+            const std::string line = json ? JsonText(StatusJson(report), true) : StatusLine(report);
+            std::fputs(line.c_str(), stdout);
+            std::fflush(stdout);
+        });
+        if (!stopped_) {
+            loop_.exec();
+        }
+        return ExitStatus(Outcome::Done);
+    }
+
+private:
+    QEventLoop loop_;
+    bool stopped_ = false;
+    SignalPipe termination_;
+};
 
 }  // namespace
 
@@ -115,11 +132,15 @@ int Status(CommandRun& run) {
     Session session(run.DataDirectory());
     int status = 0;
     const bool watch = run.request().watch;
+    std::optional<StatusWatch> watching;
+    if (watch) {
+        watching.emplace();
+    }
     if (!SelectListening(session, run, watch ? "q58ctl status --watch" : "q58ctl status", status)) {
         return status;
     }
-    if (watch) {
-        return WatchStatus(run, session);
+    if (watching) {
+        return watching->Run(run, session);
     }
     std::string receivedAt;
     session.state().receiverStatus().SetStoreObserver(

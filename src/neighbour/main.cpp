@@ -20,6 +20,7 @@
 
 #include "neighbour/held_neighbour.h"
 #include "neighbour/neighbour_rules.h"
+#include "platform/version.h"
 
 namespace {
 
@@ -166,6 +167,9 @@ int main(int argc, char** argv) {
             return Check();
         case Command::Clean:
             return Clean();
+        case Command::Version:
+            std::printf("q58-neighbour %s\n", q58::kVersion);
+            return 0;
         case Command::Help:
             break;
     }

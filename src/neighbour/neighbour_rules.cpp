@@ -143,7 +143,7 @@ std::variant<CommandLine, Verdict> ParseHold(std::span<const std::string_view> a
 
 std::string UsageText() {
     return "usage: q58-neighbour hold INTERFACE ADDRESS MAC [--lifetime SECONDS]\n"
-           "       q58-neighbour check | clean | --help";
+           "       q58-neighbour check | clean | --help | --version";
 }
 
 std::variant<CommandLine, Verdict> ParseCommandLine(std::span<const std::string_view> arguments) {
@@ -166,6 +166,9 @@ std::variant<CommandLine, Verdict> ParseCommandLine(std::span<const std::string_
     }
     if (command == "--help" || command == "-h") {
         return CommandLine{Command::Help, {}};
+    }
+    if (command == "--version" || command == "-v") {
+        return CommandLine{Command::Version, {}};
     }
     return Refuse(Status::Usage, UsageText());
 }

@@ -62,7 +62,7 @@ struct HoldRequest {
     friend bool operator==(const HoldRequest&, const HoldRequest&) = default;
 };
 
-enum class Command { Hold, Check, Clean, Help };
+enum class Command { Hold, Check, Clean, Help, Version };
 
 struct CommandLine {
     Command command = Command::Help;

@@ -1,4 +1,5 @@
 #include "ctl/ctl_command_line.h"
+#include "platform/version.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,16 @@ TEST(CtlCommandLine, EveryCommandHasItsOwnHelp) {
             EXPECT_NE(parsed.output.find(mention), std::string::npos) << mention << " in\n"
                                                                       << parsed.output;
         }
+    }
+}
+
+TEST(CtlCommandLine, TheVersionIsShownWithoutACommand) {
+    for (const char* flag : {"--version", "-v"}) {
+        const ParsedCommandLine parsed = Parse({flag});
+        EXPECT_FALSE(parsed.request) << flag;
+        EXPECT_EQ(parsed.exitStatus, 0);
+        EXPECT_TRUE(parsed.error.empty()) << parsed.error;
+        EXPECT_EQ(parsed.output, std::string("q58ctl ") + kVersion + "\n");
     }
 }
 

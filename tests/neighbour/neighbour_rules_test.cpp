@@ -134,7 +134,7 @@ TEST(ParseCommandLine, AcceptsHoldWithEitherMacFormAndAShorterLifetime) {
 
     for (const auto& [word, command] :
          {std::pair{"check", Command::Check}, std::pair{"clean", Command::Clean},
-          std::pair{"--help", Command::Help}}) {
+          std::pair{"--help", Command::Help}, std::pair{"--version", Command::Version}}) {
         const std::vector<std::string_view> alone = {word};
         const auto line = ParseCommandLine(alone);
         ASSERT_TRUE(std::holds_alternative<CommandLine>(line)) << word;

@@ -37,8 +37,9 @@ public:
 
     bool connected() const { return root_ != 0; }
 
-    // Whether a window anywhere on the display belongs to the process and bears the title.
-    bool HasWindowOf(qint64 pid, const std::string& title) const {
+    // Whether a normal top-level window (not a box or dialog) anywhere on the display belongs
+    // to the process and bears the title.
+    bool HasMainWindowOf(qint64 pid, const std::string& title) const {
         return Search(root_, pid, title);
     }
 
@@ -70,8 +71,11 @@ private:
         if (pidBytes.size() == 4) {
             std::uint32_t owner = 0;
             std::memcpy(&owner, pidBytes.data(), 4);
+            const xcb_atom_t normal = Atom("_NET_WM_WINDOW_TYPE_NORMAL");
+            const std::string type = Property(window, Atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM);
             if (owner == pid &&
-                Property(window, Atom("_NET_WM_NAME"), Atom("UTF8_STRING")) == title) {
+                Property(window, Atom("_NET_WM_NAME"), Atom("UTF8_STRING")) == title &&
+                type.size() >= 4 && std::memcmp(type.data(), &normal, 4) == 0) {
                 return true;
             }
         }
@@ -109,6 +113,9 @@ TEST(XWayland, TheConsoleChoosesTheXDisplayWhereNoPlatformIsNamed) {
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
     test::TempDir data;
+    // Whatever other console runs on this host, this one does not stop at its locks.
+    environment.insert(QStringLiteral("Q58_LOCK_DIR"),
+                       QString::fromStdString(data.path().string()));
     QProcess console;
     console.setProcessEnvironment(environment);
     console.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -117,10 +124,10 @@ TEST(XWayland, TheConsoleChoosesTheXDisplayWhereNoPlatformIsNamed) {
                    QStringLiteral("--quit-after"), QStringLiteral("20")});
     ASSERT_TRUE(console.waitForStarted());
     const bool onX = test::PumpEventsUntil(
-        [&] { return x.HasWindowOf(console.processId(), "Q58 Management Console"); }, 10s);
+        [&] { return x.HasMainWindowOf(console.processId(), "Q58 Management Console"); }, 10s);
     console.terminate();
     EXPECT_TRUE(console.waitForFinished(10000));
-    EXPECT_TRUE(onX) << "the console's window never appeared on the X display";
+    EXPECT_TRUE(onX) << "the console's window, a normal one, never appeared on the X display";
     EXPECT_EQ(console.exitStatus(), QProcess::NormalExit);
 }
 

@@ -273,6 +273,8 @@ TEST_F(XWindows, ManualEntryStaysAboveTheDetectionProgress) {
 // An address held by a listed receiver, by the host, or off the network: each warning stands
 // over the topmost entry dialog it answers, whole.
 TEST_F(XWindows, TheManualEntrysAddressWarningsAreWhollyVisible) {
+    // Qt's own boxes, as the user meets them.
+    const MessageBoxPrompts prompts;
     test::TempDir dir;
     DeviceListDialog list(dir.path() / "ports.cfg");
     DeviceListCopy copy;
@@ -339,9 +341,12 @@ TEST_F(XWindows, WindowsOfFixedSizeCannotBeMaximised) {
 }
 
 TEST_F(XWindows, TheListsDetectionProgressStandsWhollyVisibleOverTheList) {
-    test::ScriptedPrompts prompts;
+    // Whatever the run hears on this host, it asks nothing that would wait for a click.
+    test::QuietPrompts prompts;
+    test::DecliningDetectorDialogs declining;
     test::TempDir directory;
     DeviceListDialog list(directory.path() / "ports.cfg");
+    list.editor().detector().SetDialogs(&declining);
     list.Load({});
     list.show();
     Settle();
