@@ -14,6 +14,7 @@
 #include "controls/stay_on_top.h"
 #include "platform/kv_store.h"
 #include "session/console_operations.h"
+#include "session/outcome_messages.h"
 
 namespace q58 {
 
@@ -118,7 +119,10 @@ void ContentConfigDialog::DeleteAll() {
 }
 
 bool ContentConfigDialog::Send() {
-    return configuration_.Send(progress_);
+    // The progress window has gone before the box shows.
+    const Outcome outcome = configuration_.Send(progress_);
+    ShowOutcome(outcome);
+    return outcome.applied();
 }
 
 void ContentConfigDialog::ConfigureDvbMac() {

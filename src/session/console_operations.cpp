@@ -18,6 +18,14 @@ bool FollowSelectedReceiver(ConsoleOperations& console, const Ipv4Address& addre
     return true;
 }
 
+ReceiverLink LinkToSelected(ConsoleOperations& console) {
+    ConsoleState& state = console.state();
+    return {state.selectedAddressText(), state.receiverStatus, state.appliedSettings,
+            [&console](const Ipv4Address& address, std::uint16_t statusPort) {
+                return FollowSelectedReceiver(console, address, statusPort);
+            }};
+}
+
 void HeadlessConsole::ApplySelection() {
     if (const DeviceEntry* entry = state_.selectedEntry()) {
         selectedMac_ = entry->macAddress;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "config/receiver_link.h"
 #include "formats/address_text.h"
 #include "session/console_state.h"
 
@@ -27,6 +28,10 @@ public:
 // both, and the status record listens there for that address. False without a selected entry.
 bool FollowSelectedReceiver(ConsoleOperations& console, const Ipv4Address& address,
                             std::uint16_t statusPort);
+
+// What a receiver procedure touches when it runs on the console's selected receiver: its address,
+// the console's status record and applied settings, and FollowSelectedReceiver.
+ReceiverLink LinkToSelected(ConsoleOperations& console);
 
 // The console's operations on a bare state, with no window to update.
 class HeadlessConsole final : public ConsoleOperations {

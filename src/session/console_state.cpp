@@ -23,6 +23,15 @@ std::string ConsoleState::selectedAddressText() const {
     return entry ? FormatIpv4(entry->ipAddress) : std::string();
 }
 
+ReceiverLink ConsoleState::SelectedLink() {
+    return {selectedAddressText(), receiverStatus, appliedSettings};
+}
+
+std::vector<std::uint16_t> ConsoleState::StatusPortList() const {
+    const std::size_t count = std::min<std::size_t>(statusPortCount, statusPorts.size());
+    return {statusPorts.begin(), statusPorts.begin() + static_cast<std::ptrdiff_t>(count)};
+}
+
 void ConsoleState::LoadDefaultSettings() {
     appliedSettings.defaultLoaded = false;
     if (const auto record = ReadSettingsFile(FilePath(kDefaultSettingsFileName))) {

@@ -10,8 +10,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "config/command_channel.h"
+#include "config/receiver_link.h"
 #include "devices/device_detector.h"
 #include "formats/device_list.h"
 #include "formats/host_addresses.h"
@@ -39,7 +40,6 @@ public:
     // it.
     SignalHistory signalHistory;
     ReceiverStatus receiverStatus;
-    CommandChannel commandChannel;
     DeviceDetector detector;
     AppliedSettings appliedSettings;
     bool detecting = false;
@@ -54,6 +54,13 @@ public:
     const DeviceEntry* selectedEntry() const;
     // "%d.%d.%d.%d" of the selected entry, or empty.
     std::string selectedAddressText() const;
+
+    // The selected receiver as a procedure that does not move it sees it: its address, the
+    // status record and the applied settings. Nobody follows it.
+    ReceiverLink SelectedLink();
+
+    // The usable status ports in list order.
+    std::vector<std::uint16_t> StatusPortList() const;
 
     // Only a whole record sets defaultLoaded; of a short or unreadable file nothing is used.
     void LoadDefaultSettings();

@@ -76,7 +76,7 @@ TEST_F(ConfigurationDialogsTest, NetworkDialogOpensWithTheDefaultsAndThePortsInL
     EXPECT_EQ(dialog.destUdpPort(), 9001);
     EXPECT_EQ(dialog.sendButton().text(), "Send");
     EXPECT_TRUE(dialog.sendButton().isDefault());
-    EXPECT_EQ(dialog.procedure().channel().host, "127.0.0.51");
+    EXPECT_EQ(dialog.procedure().host(), "127.0.0.51");
 }
 
 TEST_F(ConfigurationDialogsTest, NetworkDialogRefusesAndStaysOpenWithItsFields) {

@@ -11,6 +11,7 @@
 #include "console/console_dialog.h"
 #include "devices/device_detector.h"
 #include "platform/prompts.h"
+#include "session/outcome_messages.h"
 #include "support/temp_dir.h"
 
 namespace q58::test {
@@ -41,6 +42,7 @@ public:
         ++asked;
         return false;
     }
+    void Report(const Outcome& outcome) override { ShowOutcome(outcome); }
     int asked = 0;
 };
 

@@ -7,6 +7,7 @@
 
 #include "formats/port_history.h"
 #include "platform/udp_socket.h"
+#include "session/outcome_messages.h"
 #include "support/event_pump.h"
 #include "support/host_fixtures.h"
 #include "support/scripted_prompts.h"
@@ -44,6 +45,7 @@ public:
         ++manualEntries;
         return false;
     }
+    void Report(const Outcome& outcome) override { ShowOutcome(outcome); }
 
     struct Ask {
         MacAddress mac;

@@ -16,6 +16,7 @@
 #include "formats/address_text.h"
 #include "platform/progress_reporter.h"
 #include "platform/prompts.h"
+#include "session/outcome_messages.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ public:
         return detector.AcceptAddress(address_, mac);
     }
     bool AskManualDevice(DeviceDetector&) override { return false; }
+    void Report(const Outcome& outcome) override { ShowOutcome(outcome); }
 
 private:
     Ipv4Address address_;
@@ -90,7 +92,7 @@ int main(int argc, char** argv) {
         editor.Select(0);
         ReceiverInitializer initializer;
         SilentProgress progress;
-        initializer.ChangeIp(editor, *newAddress, FormatMac(*mac), progress);
+        ShowOutcome(initializer.ChangeIp(editor, *newAddress, FormatMac(*mac), progress));
         listed = editor.devices().entries[0].ipAddress;
     }
     std::printf("listed %s\n", FormatIpv4(listed).c_str());

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "config/command_channel.h"
 #include "formats/address_text.h"
 #include "q58sim/receiver_state.h"
 #include "session/console_operations.h"
@@ -258,7 +259,7 @@ TEST_F(NetworkConfigurationTest, ConfirmedChangeFollowsTheReceiverToItsNewAddres
     ASSERT_TRUE(HearFrom(kReceiverAddress));
     const SettingsRecord before = state.appliedSettings.record;
     NetworkConfiguration procedure(console);
-    EXPECT_EQ(procedure.channel().host, "127.0.0.51");
+    EXPECT_EQ(procedure.host(), "127.0.0.51");
 
     EXPECT_TRUE(procedure.Send(MoveToNewAddress(), progress));
 
@@ -270,7 +271,7 @@ TEST_F(NetworkConfigurationTest, ConfirmedChangeFollowsTheReceiverToItsNewAddres
     EXPECT_EQ(entry.ipAddress, kNewAddress);
     EXPECT_EQ(entry.statusPort, kPortB);
     EXPECT_EQ(state.receiverStatus.statusPort(), kPortB);
-    EXPECT_EQ(procedure.channel().host, "127.0.0.52");
+    EXPECT_EQ(procedure.host(), "127.0.0.52");
     // The record keeps the sent block with the options cut to the IGMP bit, and nothing else.
     EXPECT_TRUE(state.appliedSettings.networkApplied);
     NetworkSettings kept = sent;

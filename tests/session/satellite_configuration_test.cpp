@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "config/command_channel.h"
 #include "formats/number_text.h"
 #include "q58sim/receiver_state.h"
 #include "session/console_operations.h"
@@ -223,7 +224,7 @@ protected:
 TEST_F(SatelliteConfigurationTest, ConfirmedChangeIsKeptInTheAppliedSettings) {
     const SettingsRecord before = state.appliedSettings.record;
     SatelliteConfiguration procedure(state);
-    EXPECT_EQ(procedure.channel().host, "127.0.0.51");
+    EXPECT_EQ(procedure.host(), "127.0.0.51");
 
     EXPECT_TRUE(procedure.Send(kExampleValues, progress));
 
@@ -285,7 +286,7 @@ TEST(SatelliteConfigurationWithoutReceiver, FailsWithTheErrorBox) {
     ConsoleState state;
     RecordingProgress progress;
     SatelliteConfiguration procedure(state);
-    EXPECT_EQ(procedure.channel().host, "");
+    EXPECT_EQ(procedure.host(), "");
     EXPECT_FALSE(procedure.Send(kExampleValues, progress));
     EXPECT_EQ(
         prompts.shown(),

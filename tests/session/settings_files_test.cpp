@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "config/command_channel.h"
 #include "formats/atomic_file.h"
 #include "platform/progress_reporter.h"
 #include "platform/tick.h"
@@ -434,7 +435,7 @@ class ReceiverResetTest : public SettingsFilesTest {};
 
 TEST_F(ReceiverResetTest, SucceedsOnTheFirstStatusAfterTheReset) {
     receiver.With([](sim::SimulatedReceiver& r) { r.SetResetPause(2500); });
-    EXPECT_TRUE(ResetReceiver(state, progress));
+    EXPECT_TRUE(ResetSelectedReceiver(state, progress));
     EXPECT_EQ(prompts.shown(), std::vector<Prompt>{SuccessBox("Q58 successfully reset")});
     ASSERT_GE(progress.values.size(), 4u);
     // Echoed at once, then the drain, then a wait or more: the receiver pauses for 2.5 s.
@@ -442,8 +443,22 @@ TEST_F(ReceiverResetTest, SucceedsOnTheFirstStatusAfterTheReset) {
               (std::vector<int>{0, 7, 19}));
     EXPECT_GE(progress.values.back(), 25);
     EXPECT_EQ(progress.closed, 1);
-    EXPECT_EQ(state.commandChannel.port, kResetPort);
-    EXPECT_TRUE(state.commandChannel.data.empty());
+}
+
+// Statuses the receiver sent just before it took the reset are still queued when the wait for
+// it begins; they prove nothing about a receiver that never reports again. More than one, so
+// that neither the queued datagram nor the one after it can pass for the receiver's return.
+TEST_F(ReceiverResetTest, StatusQueuedBeforeTheResetDoesNotProveTheReceiverCameBack) {
+    receiver.With([](sim::SimulatedReceiver& r) {
+        r.StopStatus();
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(r.SendStatusNow());
+        }
+    });
+    EXPECT_FALSE(ResetSelectedReceiver(state, progress));
+    EXPECT_EQ(prompts.shown(), std::vector<Prompt>{ErrorBox("Unable to reset Q58")});
+    EXPECT_EQ(progress.values.back(), 7 + 12 + 20 * 6);
+    EXPECT_EQ(progress.closed, 1);
 }
 
 TEST_F(ReceiverResetTest, FailsWhenTheReceiverStaysSilentOrDoesNotAnswer) {
@@ -465,7 +480,7 @@ TEST_F(ReceiverResetTest, FailsWhenTheReceiverStaysSilentOrDoesNotAnswer) {
         receiver.With(c.fault);
         prompts.Clear();
         progress = {};
-        EXPECT_FALSE(ResetReceiver(state, progress));
+        EXPECT_FALSE(ResetSelectedReceiver(state, progress));
         EXPECT_EQ(prompts.shown(), std::vector<Prompt>{ErrorBox(c.text)});
         EXPECT_EQ(progress.values.back(), c.lastProgress);
         EXPECT_EQ(progress.closed, 1);

@@ -91,7 +91,7 @@ TEST_F(NetworkConfigurationFlow, ReceiverMovesToAFreeAddressAndNewPortAndTheCons
     EXPECT_EQ(receivers.StateOf(0).network.statusDestPort, kPortB);
     EXPECT_EQ(state.devices.entries[0].ipAddress, kNewAddress);
     EXPECT_EQ(state.devices.entries[0].statusPort, kPortB);
-    EXPECT_EQ(dialog.procedure().channel().host, "10.58.1.77");
+    EXPECT_EQ(dialog.procedure().host(), "10.58.1.77");
     EXPECT_TRUE(bed.PermanentNeighbours().empty());
 
     // Live status from the new address on the new port.

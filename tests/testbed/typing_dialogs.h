@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "devices/device_detector.h"
+#include "session/outcome_messages.h"
 
 namespace q58::test {
 
@@ -42,6 +43,7 @@ public:
     bool AskNewAddress(DeviceDetector& detector, const MacAddress& mac,
                        const Ipv4Address& oldAddress) override;
     bool AskManualDevice(DeviceDetector& detector) override;
+    void Report(const Outcome& outcome) override { ShowOutcome(outcome); }
 };
 
 }  // namespace q58::test

@@ -14,7 +14,7 @@
 #include "controls/console_pictures.h"
 #include "controls/stay_on_top.h"
 #include "devices/widgets/initialize_receiver_dialog.h"
-#include "platform/prompts.h"
+#include "session/outcome_messages.h"
 
 namespace q58 {
 namespace {
@@ -231,14 +231,9 @@ void DeviceListDialog::FinishDetection() {
 
 bool DeviceListDialog::AcceptManualDevice(const Ipv4Address& address, const MacAddress& mac,
                                           std::uint16_t port) {
-    if (editor_.AcceptManualDevice(address, mac, port)) {
-        return true;
-    }
-    ShowWarning("The IP address you wish to use for device " + FormatMac(mac) + " (" +
-                FormatIpv4(address) +
-                ")\nis not on this network or is already in use.\n\nPlease select a new IP "
-                "address");
-    return false;
+    const Outcome accepted = editor_.AcceptManualDevice(address, mac, port);
+    ShowOutcome(accepted);
+    return accepted.applied();
 }
 
 void DeviceListDialog::AddDeviceManually() {
@@ -247,8 +242,12 @@ void DeviceListDialog::AddDeviceManually() {
     }
     BeginBusy();
     manualEntry_->Initialise(*this, editor_.statusPorts(), editor_.hosts());
-    if (runDialog_(*manualEntry_) == QDialog::Accepted && editor_.AddPendingDevice()) {
-        Redraw();
+    if (runDialog_(*manualEntry_) == QDialog::Accepted) {
+        const Outcome added = editor_.AddPendingDevice();
+        ShowOutcome(added);
+        if (added.applied()) {
+            Redraw();
+        }
     }
     EndBusy();
     UpdateRowButtons();

@@ -12,6 +12,7 @@
 #include "controls/ipv4_address_edit.h"
 #include "controls/stay_on_top.h"
 #include "devices/device_list_editor.h"
+#include "session/outcome_messages.h"
 
 namespace q58 {
 
@@ -71,11 +72,12 @@ bool InitializeReceiverDialog::ChangeIp() {
     // Its boxes and progress window must not end up behind it.
     busy_ = true;
     SetStaysOnTop(*this, false);
-    const ReceiverInitializer::Outcome outcome =
-        initializer_.ChangeIp(list_, addressField_->address().value_or(Ipv4Address{}),
-                              macField_->text().toStdString(), progress_);
+    const Outcome outcome = RunAndShow(progress_, [this](ProgressReporter& progress) {
+        return initializer_.ChangeIp(list_, addressField_->address().value_or(Ipv4Address{}),
+                                     macField_->text().toStdString(), progress);
+    });
     busy_ = false;
-    if (outcome == ReceiverInitializer::Outcome::StayOpen) {
+    if (ReceiverInitializer::KeepsDialogOpen(outcome)) {
         update();
         return false;
     }

@@ -3,6 +3,7 @@
 #include "controls/modal_dialog.h"
 #include "devices/widgets/change_address_dialog.h"
 #include "devices/widgets/manual_entry_dialog.h"
+#include "session/outcome_messages.h"
 
 namespace q58 {
 
@@ -17,6 +18,10 @@ bool InteractiveDetectorDialogs::AskManualDevice(DeviceDetector& detector) {
     DetectorManualEntryTarget target(detector, &dialog);
     dialog.Initialise(target, detector.UsablePorts(), detector.GetHostAddresses());
     return RunModal(dialog) == QDialog::Accepted;
+}
+
+void InteractiveDetectorDialogs::Report(const Outcome& outcome) {
+    ShowOutcome(outcome);
 }
 
 }  // namespace q58
