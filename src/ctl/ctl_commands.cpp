@@ -35,7 +35,7 @@ int RunCommand(const Request& request) {
         case Command::Move:
             return Move(run);
     }
-    return ExitStatus(Outcome::Usage);
+    return ExitStatus(Exit::Usage);
 }
 
 }  // namespace q58::ctl

@@ -114,6 +114,8 @@ TEST_F(CtlChangeCommands, SetRfFailuresHaveTheirOwnStatusAndTheConsolesText) {
     };
     const Case cases[] = {
         {"no echo", [](sim::ReceiverFaults& f) { f.swallowReplies = 100; }, 4, "noAnswer"},
+        {"echoed, then silent", [](sim::ReceiverFaults& f) { f.statusLength = 100; }, 6,
+         "noFreshStatus"},
         {"echoed, not applied", [](sim::ReceiverFaults& f) { f.ignoreRfSettings = true; }, 5,
          "notConfirmed"},
         {"applied, reported off", [](sim::ReceiverFaults& f) { f.frequencyOffset = 101; }, 5,
@@ -122,7 +124,10 @@ TEST_F(CtlChangeCommands, SetRfFailuresHaveTheirOwnStatusAndTheConsolesText) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         receiver_.SetFaults(c.faults);
-        const CtlResult result = Run({"set-rf", "1", "--frequency", "1500", "--json"});
+        // Every option given: nothing waits for a status before the send.
+        const CtlResult result =
+            Run({"set-rf", "1", "--symbol-rate", "27.5", "--frequency", "1500", "--lnb", "on",
+                 "--polarity", "vertical", "--band", "low", "--json"});
         EXPECT_EQ(result.exitCode, c.exitCode);
         EXPECT_EQ(result.err, "Error: Unable to apply new RF settings to Q58\n");
         EXPECT_EQ(result.json()["outcome"].toString(), c.outcome);
@@ -347,12 +352,12 @@ TEST_F(CtlChangeCommands, ResetWaitsForTheReceiverToReportAgain) {
     EXPECT_EQ(silent.err, "Error: Unable to reset Q58\nPlease check network settings\n");
 }
 
-TEST_F(CtlChangeCommands, AResetReceiverThatNeverReportsAgainIsNotConfirmed) {
+TEST_F(CtlChangeCommands, AResetReceiverThatNeverReportsAgainHasNoFreshStatus) {
     receiver_.With([](sim::SimulatedReceiver& r) { r.SetResetPause(20000); });
     const CtlResult result = Run({"reset", "1", "--json"}, std::chrono::seconds(40));
-    EXPECT_EQ(result.exitCode, 5);
+    EXPECT_EQ(result.exitCode, 6);
     EXPECT_EQ(result.err, "Error: Unable to reset Q58\n");
-    EXPECT_EQ(result.json()["outcome"].toString(), "notConfirmed");
+    EXPECT_EQ(result.json()["outcome"].toString(), "noFreshStatus");
 }
 
 TEST_F(CtlChangeCommands, MoveRefusesAddressesTheRulesRefuse) {
