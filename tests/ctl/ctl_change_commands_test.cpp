@@ -121,13 +121,16 @@ TEST_F(CtlChangeCommands, SetRfFailuresHaveTheirOwnStatusAndTheConsolesText) {
         {"applied, reported off", [](sim::ReceiverFaults& f) { f.frequencyOffset = 101; }, 5,
          "notConfirmed"},
     };
+    int frequency = 1500;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         receiver_.SetFaults(c.faults);
-        // Every option given: nothing waits for a status before the send.
+        // Every option given, so nothing waits for a status before the send; a tuning of its
+        // own for each case, which no earlier case can have applied.
+        frequency += 100;
         const CtlResult result =
-            Run({"set-rf", "1", "--symbol-rate", "27.5", "--frequency", "1500", "--lnb", "on",
-                 "--polarity", "vertical", "--band", "low", "--json"});
+            Run({"set-rf", "1", "--symbol-rate", "27.5", "--frequency", QString::number(frequency),
+                 "--lnb", "on", "--polarity", "vertical", "--band", "low", "--json"});
         EXPECT_EQ(result.exitCode, c.exitCode);
         EXPECT_EQ(result.err, "Error: Unable to apply new RF settings to Q58\n");
         EXPECT_EQ(result.json()["outcome"].toString(), c.outcome);
