@@ -110,7 +110,7 @@ TEST_F(CtlDetect, WithoutSaveTheListStaysAndTheTextSaysWhatWasHeard) {
     const auto before = ReadDeviceListFile(data() / kDeviceListFileName);
     const CtlResult result = Run({"detect"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_TRUE(Contains(result.out, "  02-51-58-00-08-03  127.0.20.83       8309 (0x2075)\n"))
+    EXPECT_TRUE(Contains(result.out, "  02-51-58-00-08-03  127.0.20.83      8309 (0x2075)\n"))
         << result.out;
     EXPECT_FALSE(Contains(result.out, "Saved to"));
     EXPECT_EQ(ReadDeviceListFile(data() / kDeviceListFileName), before);

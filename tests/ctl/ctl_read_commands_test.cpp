@@ -35,7 +35,7 @@ sim::ReceiverState Receiver() {
     state.mac = kMac;
     state.address() = kAddress;
     state.network.subnetMask = {255, 255, 0, 0};
-    state.network.defaultGateway = {127, 0, 20, 1};
+    state.network.defaultGateway = {127, 0, 0, 1};
     state.network.options = 0x05;
     state.rf = {.symbolRate = 27509, .frequency = 12345, .flags = kLnbPowerOn | kLnbHighBand};
     state.signalLevel = 150;
@@ -60,8 +60,8 @@ TEST_F(CtlReadCommands, ListShowsTheDeviceListWithItsSelection) {
     EXPECT_EQ(text.exitCode, 0);
     EXPECT_EQ(text.out,
               "  #  MAC Address        IP Address       Status Port\n"
-              "   0  02-51-58-00-07-00  127.0.20.70       47330 (0xB8E2)\n"
-              "*  1  02-51-58-00-07-01  127.0.20.71       47331 (0xB8E3)\n");
+              "   0  02-51-58-00-07-00  127.0.20.70      47330 (0xB8E2)\n"
+              "*  1  02-51-58-00-07-01  127.0.20.71      47331 (0xB8E3)\n");
     EXPECT_EQ(text.err, "");
 
     const CtlResult json = Run({"list", "--json"});
