@@ -21,7 +21,7 @@ namespace q58 {
 ContentConfigDialog::ContentConfigDialog(ConsoleOperations& console, QWidget* parent)
     : QDialog(parent),
       console_(console),
-      configuration_(console.state().appliedSettings),
+      configuration_(console.state().appliedSettings()),
       progress_(*this),
       images_(PidImageList()),
       pidField_(new QLineEdit),

@@ -22,6 +22,11 @@ public:
     virtual void BindStatusPort(std::uint16_t port) = 0;
     // The selector rebuilt from the device table, the selection kept by MAC address.
     virtual void RebuildDeviceSelector() = 0;
+
+    // Selecting a receiver, the one way every selection is made: the index, then the status
+    // record points at that entry and listens on its status port. An index with no entry
+    // leaves nothing to follow: the status socket closes.
+    void SelectReceiver(std::uint32_t index);
 };
 
 // The console follows its selected receiver to a new address and status port: the entry takes

@@ -19,15 +19,12 @@ constexpr Procedure kNetwork = Procedure::NetworkChange;
 
 // The entry of the console's port list that holds `port`, else the first one.
 std::optional<std::size_t> StatusPortIndexOf(const ConsoleState& state, std::uint16_t port) {
-    const std::size_t count =
-        std::min<std::size_t>(state.statusPortCount, state.statusPorts.size());
-    if (count == 0) {
+    const std::vector<std::uint16_t>& ports = state.statusPorts();
+    if (ports.empty()) {
         return std::nullopt;
     }
-    const auto begin = state.statusPorts.begin();
-    const auto end = begin + static_cast<std::ptrdiff_t>(count);
-    const auto found = std::find(begin, end, port);
-    return found == end ? 0 : static_cast<std::size_t>(found - begin);
+    const auto found = std::find(ports.begin(), ports.end(), port);
+    return found == ports.end() ? 0 : static_cast<std::size_t>(found - ports.begin());
 }
 
 }  // namespace
@@ -35,8 +32,8 @@ std::optional<std::size_t> StatusPortIndexOf(const ConsoleState& state, std::uin
 NetworkFields NetworkFieldsOnOpening(const ConsoleState& state) {
     NetworkFields fields;
     const DeviceEntry* entry = state.selectedEntry();
-    if (state.receiverStatus.IsCurrent()) {
-        const StatusPacket& status = state.receiverStatus.packet();
+    if (state.receiverStatus().IsCurrent()) {
+        const StatusPacket& status = state.receiverStatus().packet();
         if (entry != nullptr) {
             fields.receiverIp = entry->ipAddress;
         }
@@ -48,7 +45,7 @@ NetworkFields NetworkFieldsOnOpening(const ConsoleState& state) {
         fields.igmpFilter = (status.netFlags() & kNetIgmpFilter) != 0;
         return fields;
     }
-    const AppliedSettings& applied = state.appliedSettings;
+    const AppliedSettings& applied = state.appliedSettings();
     if (applied.defaultLoaded || applied.networkApplied) {
         const NetworkSettings& network = applied.record.network;
         fields.receiverIp = network.receiverIp;
@@ -60,8 +57,8 @@ NetworkFields NetworkFieldsOnOpening(const ConsoleState& state) {
         fields.igmpFilter = (network.options & kOptionIgmpFilter) != 0;
         return fields;
     }
-    if (state.hostAddresses.count > 0) {
-        fields.statusDestIp = state.hostAddresses.addresses[0];
+    if (state.hostAddresses().count > 0) {
+        fields.statusDestIp = state.hostAddresses().addresses[0];
     }
     fields.destUdpPort = kDefaultDestUdpPort;
     fields.subnetMask = kDefaultSubnetMask;
@@ -138,7 +135,7 @@ bool NetworkConfiguration::Send(const NetworkFields& fields, ProgressReporter& p
     const DeviceEntry* entry = state.selectedEntry();
     const DeviceEntry current = entry ? *entry : DeviceEntry{};
     const NetworkTarget target{
-        current.macAddress, current.ipAddress, state.StatusPortList(),
+        current.macAddress, current.ipAddress, state.statusPorts(),
         [&state](const Ipv4Address& address) { return state.IsAddressAvailable(address); }};
     return RunAndShow(progress,
                       [&](ProgressReporter& shown) {

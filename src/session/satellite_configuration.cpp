@@ -33,14 +33,14 @@ std::variant<float, Outcome> ReadNumber(const std::string& text, float low, floa
 SatelliteValues SatelliteValuesOnOpening(const ConsoleState& state) {
     SatelliteValues values;
     std::optional<std::uint8_t> flags;
-    const AppliedSettings& applied = state.appliedSettings;
+    const AppliedSettings& applied = state.appliedSettings();
     if (applied.defaultLoaded || applied.rfApplied) {
         const RfSettings& rf = applied.record.rf;
         values.symbolRateMsps = static_cast<float>(rf.symbolRate * 0.001);
         values.frequencyMhz = static_cast<float>(rf.frequency * 0.1);
         flags = rf.flags;
-    } else if (state.receiverStatus.IsCurrent()) {
-        const StatusPacket& status = state.receiverStatus.packet();
+    } else if (state.receiverStatus().IsCurrent()) {
+        const StatusPacket& status = state.receiverStatus().packet();
         values.symbolRateMsps = static_cast<float>(status.symbolRate() * 0.001);
         values.frequencyMhz = std::clamp(static_cast<float>(status.frequency() * 0.1),
                                          kMinFrequencyMhz, kMaxFrequencyMhz);

@@ -75,7 +75,7 @@ private:
 class ConsoleFixture {
 public:
     ConsoleFixture() : console(firmware, dir.path()) {
-        console.state().detector.SetDialogs(&detectorDialogs);
+        console.state().detector().SetDialogs(&detectorDialogs);
         QObject::connect(&console, &ConsoleDialog::statusPortBound,
                          [this](std::uint16_t port) { boundPorts.push_back(port); });
         QObject::connect(&console, &ConsoleDialog::trayImageSent,

@@ -52,14 +52,6 @@ sim::ReceiverState Receiver() {
     return state;
 }
 
-// The receiver takes commands on any loopback address, as one does while the neighbour table
-// still points its old address at it.
-sim::ReceiverHost AnyAddress() {
-    sim::ReceiverHost host;
-    host.anyAddress = true;
-    return host;
-}
-
 std::string TextOf(const Outcome& outcome) {
     const auto message = DescribeOutcome(outcome);
     return message ? message->text : std::string();
@@ -90,7 +82,7 @@ protected:
 
     test::ScriptedPrompts prompts;  // must stay empty: a headless run shows nothing
     test::TempDir dir;
-    ReceiverThread receiver{Receiver(), AnyAddress()};
+    ReceiverThread receiver{Receiver()};
     ReceiverStatus status;
     AppliedSettings applied;
     std::vector<Ipv4Address> followed;

@@ -120,17 +120,19 @@ class SettingsFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(receiver.started());
-        state.devices.Append(kOwnAddress, InitialState().mac, kStatusPort);
-        state.selectedIndex = 0;
+        state.AddDevice(kOwnAddress, InitialState().mac, kStatusPort);
+        state.SetSelectedIndex(0);
         console.ApplySelection();
         console.BindStatusPort(kStatusPort);
         ASSERT_TRUE(WaitForFreshStatus());
     }
 
     bool WaitForFreshStatus() {
-        state.receiverStatus.ClearNewStatus();
+        state.receiverStatus().ClearNewStatus();
         return test::PumpEventsUntil(
-            [&] { return state.receiverStatus.newStatus() && state.receiverStatus.IsCurrent(); },
+            [&] {
+                return state.receiverStatus().newStatus() && state.receiverStatus().IsCurrent();
+            },
             3s);
     }
 
@@ -172,9 +174,9 @@ TEST_F(SettingsFilesTest, SavedSettingsRestoredToTheSameReceiverConfirm) {
     EXPECT_EQ(prompts.shown(), std::vector<Prompt>{kRestored});
     EXPECT_EQ(progress.values, (std::vector<int>{0, 20, 40}));
     EXPECT_EQ(progress.closed, 1);
-    EXPECT_EQ(state.appliedSettings.record, record);
-    EXPECT_FALSE(state.appliedSettings.networkApplied || state.appliedSettings.rfApplied ||
-                 state.appliedSettings.pidApplied || state.appliedSettings.defaultLoaded);
+    EXPECT_EQ(state.appliedSettings().record, record);
+    EXPECT_FALSE(state.appliedSettings().networkApplied || state.appliedSettings().rfApplied ||
+                 state.appliedSettings().pidApplied || state.appliedSettings().defaultLoaded);
 }
 
 TEST_F(SettingsFilesTest, CancelledFileDialogsEndSilently) {
@@ -205,8 +207,8 @@ TEST_F(SettingsFilesTest, ConfirmedBlocksReplaceWhatTheStatusSays) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        state.appliedSettings = {confirmed, c.defaultLoaded, c.networkApplied, c.rfApplied,
-                                 c.pidApplied};
+        state.appliedSettings() = {confirmed, c.defaultLoaded, c.networkApplied, c.rfApplied,
+                                   c.pidApplied};
         const auto path = dir / "s.Q58";
         ASSERT_TRUE(SaveSettingsTo(state, path));
         const auto record = ReadSettingsFile(path);
@@ -286,11 +288,11 @@ TEST_F(SettingsFilesTest, ALongerFileRestoresFromItsFirstRecord) {
     WriteRaw(dir / "200.Q58", bytes);
     EXPECT_TRUE(RestoreSettingsFrom(console, dir / "200.Q58", progress));
     EXPECT_EQ(prompts.shown(), std::vector<Prompt>{kRestored});
-    EXPECT_EQ(state.appliedSettings.record, InitialRecord());
+    EXPECT_EQ(state.appliedSettings().record, InitialRecord());
 }
 
 TEST_F(SettingsFilesTest, AnotherListedReceiversAddressIsRefusedWithNothingSent) {
-    state.devices.Append(kOtherReceiver, {0x02, 0x51, 0x58, 0, 0, 9}, kStatusPort);
+    state.AddDevice(kOtherReceiver, {0x02, 0x51, 0x58, 0, 0, 9}, kStatusPort);
     SettingsRecord record = InitialRecord();
     record.network.receiverIp = kOtherReceiver;
     EXPECT_FALSE(RestoreSettingsFrom(console, FileWith(record), progress));
@@ -315,24 +317,24 @@ TEST_F(SettingsFilesTest, ARestoreToANewAddressMovesTheReceiverAndTheConsoleFoll
     EXPECT_EQ(moved.rf, record.rf);
     EXPECT_EQ(state.selectedEntry()->ipAddress, kNewAddress);
     EXPECT_EQ(state.selectedEntry()->statusPort, kNewStatusPort);
-    EXPECT_EQ(state.receiverStatus.statusPort(), kNewStatusPort);
-    EXPECT_EQ(state.receiverStatus.receiverIpText(), "127.0.0.52");
-    EXPECT_EQ(state.appliedSettings.record, record);
+    EXPECT_EQ(state.receiverStatus().statusPort(), kNewStatusPort);
+    EXPECT_EQ(state.receiverStatus().receiverIpText(), "127.0.0.52");
+    EXPECT_EQ(state.appliedSettings().record, record);
     // Live status from the new place.
     EXPECT_TRUE(WaitForFreshStatus());
-    EXPECT_EQ(state.receiverStatus.packet().defaultGateway(), record.network.defaultGateway);
+    EXPECT_EQ(state.receiverStatus().packet().defaultGateway(), record.network.defaultGateway);
 }
 
 TEST_F(SettingsFilesTest, AReceiverReportingOtherSettingsFailsButIsFollowed) {
     const SettingsRecord record = MovedRecord();
     receiver.With([](sim::SimulatedReceiver& r) { r.faults().reportedGateway = {127, 0, 0, 9}; });
-    const AppliedSettings before = state.appliedSettings;
+    const AppliedSettings before = state.appliedSettings();
     EXPECT_FALSE(RestoreSettingsFrom(console, FileWith(record), progress));
     EXPECT_EQ(prompts.shown(), std::vector<Prompt>{kRestoreFailed});
     EXPECT_EQ(progress.closed, 1);
     EXPECT_EQ(state.selectedEntry()->ipAddress, kNewAddress);
     EXPECT_EQ(state.selectedEntry()->statusPort, kNewStatusPort);
-    EXPECT_EQ(state.appliedSettings.record, before.record);
+    EXPECT_EQ(state.appliedSettings().record, before.record);
 }
 
 TEST_F(SettingsFilesTest, ATableUploadThatNeverTakesChangesNothingInTheConsole) {
@@ -344,7 +346,7 @@ TEST_F(SettingsFilesTest, ATableUploadThatNeverTakesChangesNothingInTheConsole) 
     // Network, RF and table in each of the four passes, all to the old address.
     EXPECT_EQ(CommandsSent(), 12u);
     EXPECT_EQ(state.selectedEntry()->ipAddress, kOwnAddress);
-    EXPECT_EQ(state.receiverStatus.statusPort(), kStatusPort);
+    EXPECT_EQ(state.receiverStatus().statusPort(), kStatusPort);
 }
 
 // Once the receiver has echoed a new address it takes commands only there; one that echoes but

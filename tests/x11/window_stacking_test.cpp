@@ -264,7 +264,7 @@ TEST_F(XWindows, TheDetectionProgressIsInSightAtEveryStep) {
     test::TempDir directory;
     FirmwareVersions firmware;
     ConsoleDialog console(firmware, directory.path());
-    console.state().detector.SetDialogs(nullptr);
+    console.state().detector().SetDialogs(nullptr);
     console.Initialise();
     console.show();
     ProgressDialog& progress = console.progressDialog();
