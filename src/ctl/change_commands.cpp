@@ -124,7 +124,7 @@ int SetNetwork(CommandRun& run) {
     // defaults stand for nothing the receiver said and are not sent unseen.
     const bool allGiven = options.ip && options.mask && options.gateway && options.statusDest &&
                           options.statusPort && options.destPort && options.igmp;
-    const AppliedSettings& applied = state.appliedSettings;
+    const AppliedSettings& applied = state.appliedSettings();
     if (!allGiven && !session.WaitForFreshStatus() &&
         !(applied.defaultLoaded || applied.networkApplied)) {
         return run.Fail(Exit::NoFreshStatus,
@@ -143,7 +143,7 @@ int SetNetwork(CommandRun& run) {
     }
     // The dialog offers only the usable ports; another cannot be chosen there.
     const NetworkTarget target{
-        current.macAddress, current.ipAddress, state.StatusPortList(),
+        current.macAddress, current.ipAddress, state.statusPorts(),
         [&state](const Ipv4Address& address) { return state.IsAddressAvailable(address); }};
     if (statusPort) {
         const auto& usable = target.statusPorts;
@@ -189,7 +189,7 @@ int SetRf(CommandRun& run) {
     // defaults stand for nothing the receiver said and are not sent unseen.
     const bool allGiven = options.symbolRate && options.frequency && options.lnbPower &&
                           options.horizontal && options.highBand;
-    const AppliedSettings& applied = state.appliedSettings;
+    const AppliedSettings& applied = state.appliedSettings();
     if (!allGiven && !(applied.defaultLoaded || applied.rfApplied) &&
         !session.WaitForFreshStatus()) {
         return run.Fail(Exit::NoFreshStatus,
@@ -240,7 +240,7 @@ int PidsSet(CommandRun& run) {
             }
         }
     }
-    ContentConfiguration content(session.state().appliedSettings);
+    ContentConfiguration content(session.state().appliedSettings());
     SilentProgress quiet;
     if (!content.Open(FormatIpv4(entry.ipAddress), quiet)) {
         return run.Finish(Exit::NoAnswer, json);
@@ -284,8 +284,8 @@ int Save(CommandRun& run) {
     // The console has been listening all along; q58ctl waits for the status it would have.
     session.WaitForFreshStatus();
     const ConsoleState& state = session.state();
-    const Outcome outcome =
-        SaveReceiverSettings(session.entry(), state.receiverStatus, state.appliedSettings, path);
+    const Outcome outcome = SaveReceiverSettings(session.entry(), state.receiverStatus(),
+                                                 state.appliedSettings(), path);
     return run.Report(outcome, json, "Saved to " + path.string() + "\n");
 }
 
@@ -361,7 +361,7 @@ int Move(CommandRun& run) {
     Session session(run.DataDirectory());
     session.LoadDeviceList();
     ConsoleState& state = session.state();
-    const auto index = state.devices.FindByMac(*mac);
+    const auto index = state.devices().FindByMac(*mac);
     if (!index) {
         return run.Fail(Exit::Usage, "No receiver " + FormatMac(*mac) + " in the device list");
     }
@@ -369,9 +369,9 @@ int Move(CommandRun& run) {
     if (!HoldStatusPorts(session, run, "q58ctl move", status)) {
         return status;
     }
-    const Ipv4Address previous = state.devices.entries[*index].ipAddress;
-    DeviceDetector& detector = state.detector;
-    detector.devices() = state.devices;
+    const Ipv4Address previous = state.devices().entries[*index].ipAddress;
+    DeviceDetector& detector = state.detector();
+    detector.devices() = state.devices();
     HostAddressList hosts;
     ReadHostAddresses(hosts);
     detector.SetHostAddresses(hosts);
@@ -382,7 +382,8 @@ int Move(CommandRun& run) {
 
     QJsonObject json{{"previousIp", QString::fromStdString(FormatIpv4(previous))}};
     const auto receiverJson = [&] {
-        return ReceiverJson(state.devices.entries[*index], *index, *index == state.selectedIndex);
+        return ReceiverJson(state.devices().entries[*index], *index,
+                            *index == state.selectedIndex());
     };
     if (!dialogs.accepted()) {
         json.insert("receiver", receiverJson());
@@ -394,11 +395,11 @@ int Move(CommandRun& run) {
         return run.Finish(Exit::Failed, json);
     }
     // The list takes the new address at once, whatever the receiver does.
-    state.devices = detector.devices();
+    state.SetDevices(detector.devices());
     session.SaveFiles();
     json.insert("receiver", receiverJson());
     return run.Report(*dialogs.outcome(), json,
-                      "Moved " + ReceiverText(state.devices.entries[*index]) + "\n");
+                      "Moved " + ReceiverText(state.devices().entries[*index]) + "\n");
 }
 
 }  // namespace q58::ctl

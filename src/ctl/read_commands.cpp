@@ -23,13 +23,13 @@ namespace {
 constexpr std::chrono::milliseconds kDetectionTime{4000};
 
 StatusReport ReportOf(Session& session, const std::string& receivedAt) {
-    const ReceiverStatus& status = session.state().receiverStatus;
+    const ReceiverStatus& status = session.state().receiverStatus();
     return {session.entry(), session.index(), session.selectedIsSaved(),
             status.packet(), receivedAt,      status.uncorrectableTotal()};
 }
 
 int WatchStatus(CommandRun& run, Session& session) {
-    ReceiverStatus& status = session.state().receiverStatus;
+    ReceiverStatus& status = session.state().receiverStatus();
     const bool json = run.request().json;
     status.SetStoreObserver([&](const StatusPacket&, std::uint32_t) {
         const StatusReport report = ReportOf(session, NowIsoText());
@@ -63,7 +63,7 @@ int Detect(CommandRun& run) {
     ConsoleState& state = session.state();
     const MacAddress previouslySelected =
         hadList && state.selectedEntry() ? state.selectedEntry()->macAddress : MacAddress{};
-    if (!state.detector.Start()) {
+    if (!state.detector().Start()) {
         return run.Fail(Exit::PortsHeld, kAllStatusPortsBusyText);
     }
     // The detector hears receivers through the event loop, as the console's timer lets it.
@@ -72,24 +72,24 @@ int Detect(CommandRun& run) {
     loop.exec();
     // Its checks warn through the prompts; moving a receiver is 'q58ctl move', and manual entry
     // has no command line: the busy-port question is answered No.
-    state.detector.Finish(false);
+    state.detector().Finish(false);
     state.TakeDetectorResults(true);
-    state.selectedIndex = SelectedIndexForMac(state.devices, previouslySelected);
+    state.SetSelectedIndex(SelectedIndexForMac(state.devices(), previouslySelected));
 
-    const DeviceListFile found{state.selectedIndex, state.devices};
+    const DeviceListFile found{state.selectedIndex(), state.devices()};
     QJsonObject json = DeviceListJson(found);
     QJsonArray busy;
-    for (const std::uint16_t port : state.detector.busyPorts()) {
+    for (const std::uint16_t port : state.detector().busyPorts()) {
         busy.append(port);
     }
     QJsonArray usable;
-    for (std::uint32_t i = 0; i < state.statusPortCount; ++i) {
-        usable.append(state.statusPorts[i]);
+    for (const std::uint16_t port : state.statusPorts()) {
+        usable.append(port);
     }
     json.insert("busyPorts", busy);
     json.insert("statusPorts", usable);
     std::string text = DeviceListText(found);
-    for (const std::uint16_t port : state.detector.busyPorts()) {
+    for (const std::uint16_t port : state.detector().busyPorts()) {
         text += "Status port " + FormatStatusPortForList(port) + " is held by another program\n";
     }
 
@@ -122,7 +122,7 @@ int Status(CommandRun& run) {
         return WatchStatus(run, session);
     }
     std::string receivedAt;
-    session.state().receiverStatus.SetStoreObserver(
+    session.state().receiverStatus().SetStoreObserver(
         [&receivedAt](const StatusPacket&, std::uint32_t) { receivedAt = NowIsoText(); });
     if (!session.WaitForFreshStatus()) {
         return run.Fail(Exit::NoFreshStatus,
@@ -142,7 +142,7 @@ int PidsGet(CommandRun& run) {
     }
     const DeviceEntry entry = session.savedList().devices.entries[*index];
     QJsonObject json{{"receiver", ReceiverJson(entry, *index, *index == session.index())}};
-    ContentConfiguration content(session.state().appliedSettings);
+    ContentConfiguration content(session.state().appliedSettings());
     SilentProgress progress;
     if (!content.Open(FormatIpv4(entry.ipAddress), progress)) {
         return run.Finish(Exit::NoAnswer, json);
