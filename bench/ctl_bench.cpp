@@ -16,8 +16,8 @@
 
 #include "formats/device_list.h"
 #include "q58sim/receiver_state.h"
+#include "q58sim/receiver_thread.h"
 #include "run_benchmarks.h"
-#include "support/receiver_thread.h"
 
 namespace q58 {
 namespace {
@@ -105,8 +105,8 @@ BENCHMARK(BM_CtlStart)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualT
 
 void BM_CtlStatusJson(benchmark::State& bench) {
     const auto periodMs = static_cast<std::uint32_t>(bench.range(0));
-    test::ReceiverThread receiver(BenchReceiver(),
-                                  [&](sim::SimulatedReceiver& r) { r.SetStatusPeriod(periodMs); });
+    sim::ReceiverThread receiver(BenchReceiver(),
+                                 [&](sim::SimulatedReceiver& r) { r.SetStatusPeriod(periodMs); });
     const CtlBed ctl(BenchReceiver());
     if (!receiver.started() || !ctl.ok()) {
         bench.SkipWithError("the simulated receiver or the data directory is missing");
@@ -124,8 +124,8 @@ BENCHMARK(BM_CtlStatusJson)
 
 void BM_CtlSetRf(benchmark::State& bench) {
     const auto periodMs = static_cast<std::uint32_t>(bench.range(0));
-    test::ReceiverThread receiver(BenchReceiver(),
-                                  [&](sim::SimulatedReceiver& r) { r.SetStatusPeriod(periodMs); });
+    sim::ReceiverThread receiver(BenchReceiver(),
+                                 [&](sim::SimulatedReceiver& r) { r.SetStatusPeriod(periodMs); });
     const CtlBed ctl(BenchReceiver());
     if (!receiver.started() || !ctl.ok()) {
         bench.SkipWithError("the simulated receiver or the data directory is missing");

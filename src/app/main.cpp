@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/console_command_line.h"
+#include "app/platform_choice.h"
 #include "app/usage_report.h"
 #include "console/console_app.h"
 #include "console/console_dialog.h"
@@ -15,8 +16,6 @@
 #include "status/widgets/status_panel.h"
 
 namespace {
-
-constexpr int kUsageError = 2;
 
 // Opens the statistics page once the placement timer has opened the panel.
 void OpenStatisticsWhenPanelOpens(q58::ConsoleDialog& console, q58::UsageReport* report) {
@@ -45,18 +44,20 @@ int main(int argc, char** argv) {
     if (q58::WantsOffscreen(argc, argv)) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    if (const auto answer =
+            q58::AnswerBeforeDisplay(q58::ParseConsoleCommandLine(q58::ArgumentList(argc, argv)),
+                                     "q58-console", argc, argv)) {
+        return *answer;
+    }
+    q58::ChoosePlatform();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("q58-console"));
     QApplication::setDesktopFileName(QStringLiteral("q58-console"));
 
+    // Again without Qt's own options, which the application has taken.
     const q58::ParsedConsoleCommandLine parsed = q58::ParseConsoleCommandLine(app.arguments());
-    if (parsed.showHelp) {
-        std::fputs(parsed.helpText.c_str(), stdout);
-        return 0;
-    }
     if (!parsed.options) {
-        std::fprintf(stderr, "q58-console: %s\nTry 'q58-console --help'.\n", parsed.error.c_str());
-        return kUsageError;
+        return q58::ReportOutcome(parsed, "q58-console");
     }
     const q58::ConsoleCommandLine& options = *parsed.options;
 

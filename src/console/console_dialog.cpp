@@ -7,13 +7,14 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
-#include <QWindowStateChangeEvent>
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -23,6 +24,8 @@
 #include "console/console_menus.h"
 #include "controls/console_pictures.h"
 #include "controls/image_button.h"
+#include "controls/modal_dialog.h"
+#include "controls/window_placement.h"
 #include "platform/prompts.h"
 #include "session/console_placement.h"
 #include "session/device_selector_text.h"
@@ -89,7 +92,9 @@ void ConsoleDialog::BuildControls() {
     setWindowTitle(QString::fromLatin1(kConsoleTitle));
     setAccessibleName(windowTitle());
     // Fixed size: no maximise button, and the window manager gets equal minimum and maximum.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    // A normal top-level window, not a dialog, because some desktops offer no minimise for a
+    // dialog's window however its buttons are set.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
 
@@ -138,6 +143,10 @@ void ConsoleDialog::BuildControls() {
     bottomRow->addWidget(selectorLabel);
     bottomRow->addWidget(selector_);
     root->addLayout(bottomRow);
+
+    if (!ApplicationPlacesWindows()) {
+        panelDock_.DockInside(*root);
+    }
 }
 
 void ConsoleDialog::RegisterOwnCommands() {
@@ -178,7 +187,13 @@ void ConsoleDialog::Initialise() {
     state_.appliedSettings().pidApplied = false;
     tray_.Add();
     state_.LoadDefaultSettings();
-    placementTimer_.start();
+    if (panelDock_.docked()) {
+        // Nothing to place where the window system places every window; with the panel inside
+        // from the start, the window is placed at its whole size.
+        SetShowStatus(true);
+    } else {
+        placementTimer_.start();
+    }
     if (const std::optional<DeviceListFile> saved = state_.ReadSavedDeviceList()) {
         StartWithSavedList(*saved);
     } else {
@@ -317,6 +332,11 @@ void ConsoleDialog::HideToTray() {
     if (ConsoleTray::Available()) {
         hide();
     } else {
+        // The window is in sight, whatever its state reads: a platform that never reported the
+        // last restore would make Qt take this minimise for no change.
+        if (isMinimized()) {
+            setWindowState(windowState() & ~Qt::WindowMinimized);
+        }
         showMinimized();
     }
     panelDock_.HideWithConsole();
@@ -338,7 +358,7 @@ void ConsoleDialog::RunAbout() {
         firmware_ = {};
     }
     AboutBox box(firmware_, this);
-    box.exec();
+    RunModal(box);
 }
 
 void ConsoleDialog::ShowHelp() {
@@ -378,23 +398,27 @@ void ConsoleDialog::moveEvent(QMoveEvent* event) {
     progress_.FollowOwner();
 }
 
+// Qt tells of the window leaving and coming back by spontaneous hide and show events, from the
+// minimised state the platform reports and also from the window being exposed while that state
+// still reads minimised (a restore never reported). The panel follows them.
+void ConsoleDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (event->spontaneous()) {
+        panelDock_.ShowWithConsole();
+    }
+}
+
+void ConsoleDialog::hideEvent(QHideEvent* event) {
+    QDialog::hideEvent(event);
+    if (event->spontaneous()) {
+        panelDock_.HideWithConsole();
+    }
+}
+
 void ConsoleDialog::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange) {
-        return;
-    }
-    const auto* change = static_cast<QWindowStateChangeEvent*>(event);
-    const bool wasMinimised = (change->oldState() & Qt::WindowMinimized) != 0;
-    const bool minimised = (windowState() & Qt::WindowMinimized) != 0;
-    state_.SetHiddenToTray(minimised);
-    if (wasMinimised == minimised) {
-        return;
-    }
-    // The panel belongs to the console window and goes and comes back with it.
-    if (minimised) {
-        panelDock_.HideWithConsole();
-    } else if (isVisible()) {
-        panelDock_.ShowWithConsole();
+    if (event->type() == QEvent::WindowStateChange) {
+        state_.SetHiddenToTray(isMinimized());
     }
 }
 

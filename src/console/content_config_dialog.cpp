@@ -11,7 +11,7 @@
 #include "config/dvb_mac_configuration.h"
 #include "console/dvb_mac_config_dialog.h"
 #include "controls/console_pictures.h"
-#include "controls/stay_on_top.h"
+#include "controls/modal_dialog.h"
 #include "platform/kv_store.h"
 #include "session/console_operations.h"
 #include "session/outcome_messages.h"
@@ -19,10 +19,9 @@
 namespace q58 {
 
 ContentConfigDialog::ContentConfigDialog(ConsoleOperations& console, QWidget* parent)
-    : QDialog(parent),
+    : ReceiverDialog(parent),
       console_(console),
       configuration_(console.state().appliedSettings()),
-      progress_(*this),
       images_(PidImageList()),
       pidField_(new QLineEdit),
       list_(new IconListBox),
@@ -59,9 +58,8 @@ ContentConfigDialog::ContentConfigDialog(ConsoleOperations& console, QWidget* pa
     auto* dvbLayout = new QVBoxLayout(dvbGroup);
     dvbLayout->addWidget(dvbMacButton_);
 
-    auto* sendButton = new QPushButton(tr("Send"));
-    sendButton->setDefault(true);
-    auto* cancelButton = new QPushButton(tr("Cancel"));
+    QPushButton* sendButton = nullptr;
+    QLayout* buttons = MakeSendCancelRow([this] { Send(); }, sendButton);
 
     auto* left = new QVBoxLayout;
     left->addWidget(addGroup);
@@ -71,10 +69,6 @@ ContentConfigDialog::ContentConfigDialog(ConsoleOperations& console, QWidget* pa
     auto* columns = new QHBoxLayout;
     columns->addLayout(left);
     columns->addWidget(listGroup, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(sendButton);
-    buttons->addWidget(cancelButton);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(columns);
     layout->addLayout(buttons);
@@ -83,15 +77,16 @@ ContentConfigDialog::ContentConfigDialog(ConsoleOperations& console, QWidget* pa
     connect(deleteButton, &QPushButton::clicked, this, &ContentConfigDialog::DeleteSelected);
     connect(deleteAllButton, &QPushButton::clicked, this, &ContentConfigDialog::DeleteAll);
     connect(dvbMacButton_, &QPushButton::clicked, this, &ContentConfigDialog::ConfigureDvbMac);
-    connect(sendButton, &QPushButton::clicked, this, [this] { Send(); });
-    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(list_, &IconListBox::rowSelected, this, &ContentConfigDialog::SelectRow);
     connect(list_, &IconListBox::rowDoubleClicked, this, &ContentConfigDialog::EditRow);
 }
 
 bool ContentConfigDialog::Open() {
     pidField_->clear();
-    if (!configuration_.Open(console_.state().selectedAddressText(), progress_)) {
+    const bool opened = RunProcedure([this] {
+        return configuration_.Open(console_.state().selectedAddressText(), progressReporter());
+    });
+    if (!opened) {
         reject();
         return false;
     }
@@ -119,10 +114,12 @@ void ContentConfigDialog::DeleteAll() {
 }
 
 bool ContentConfigDialog::Send() {
-    // The progress window has gone before the box shows.
-    const Outcome outcome = configuration_.Send(progress_);
-    ShowOutcome(outcome);
-    return outcome.applied();
+    return RunProcedure([this] {
+        // The progress window has gone before the box shows.
+        const Outcome outcome = configuration_.Send(progressReporter());
+        ShowOutcome(outcome);
+        return outcome.applied();
+    });
 }
 
 void ContentConfigDialog::ConfigureDvbMac() {
@@ -130,7 +127,7 @@ void ContentConfigDialog::ConfigureDvbMac() {
     const DeviceEntry receiver = entry != nullptr ? *entry : DeviceEntry{};
     DvbMacConfigDialog dialog(
         DvbMacConfiguration(KvStorePath(), receiver.ipAddress, receiver.macAddress), this);
-    dialog.exec();
+    RunModal(dialog);
 }
 
 void ContentConfigDialog::SelectRow(int) {
@@ -145,11 +142,6 @@ void ContentConfigDialog::EditRow(int row) {
     }
     configuration_.editor().BeginEdit();
     pidField_->setText(QString::number(*pid));
-}
-
-void ContentConfigDialog::paintEvent(QPaintEvent* event) {
-    SetStaysOnTop(*this, true);
-    QDialog::paintEvent(event);
 }
 
 void ContentConfigDialog::RefreshList() {

@@ -1,7 +1,9 @@
 #pragma once
 
 // The status panel docked below the console window: opened and closed with a slide, kept at the
-// console's bottom edge when the console moves, and hidden and shown with it.
+// console's bottom edge when the console moves, and hidden and shown with it. Where the window
+// system places every window itself, the panel and its statistics page are docked inside the
+// console's window instead: no slide, nothing to follow, and they go and come with the window.
 
 #include <QPoint>
 #include <functional>
@@ -10,6 +12,7 @@
 
 #include "formats/address_text.h"
 
+class QBoxLayout;
 class QWidget;
 
 namespace q58 {
@@ -26,7 +29,12 @@ public:
     StatusPanelDock(const StatusPanelDock&) = delete;
     StatusPanelDock& operator=(const StatusPanelDock&) = delete;
 
-    // Creates the panel and uncovers it from the top down.
+    // From now on the panel, and its page beside it, open at the end of `layout`, the console
+    // window's own. Before the panel first opens.
+    void DockInside(QBoxLayout& layout);
+    bool docked() const { return area_ != nullptr; }
+
+    // Creates the panel and uncovers it from the top down; docked inside, just shows it.
     void Open();
     // Covers it from the bottom up and destroys it.
     void Close();
@@ -35,7 +43,7 @@ public:
 
     // Back to the console's bottom edge.
     void Follow();
-    // With the console to the tray or the task bar, and back.
+    // With the console to the tray or the task bar, and back; shown again only where hidden.
     void HideWithConsole();
     void ShowWithConsole();
 
@@ -46,6 +54,9 @@ private:
     ReceiverStatus& status_;
     AddressSource selectedAddress_;
     std::unique_ptr<StatusPanel> panel_;
+    // Docked inside: the console's part that holds the panel and page, and their row.
+    QWidget* area_ = nullptr;
+    QBoxLayout* row_ = nullptr;
 };
 
 }  // namespace q58

@@ -68,6 +68,7 @@ public:
         AddReset();
         AddMove();
         AddDvbMac();
+        AddMonitor();
     }
 
     ParsedCommandLine Parse(const std::vector<std::string>& arguments) {
@@ -355,6 +356,19 @@ private:
             ->check(CLI::IsMember({"static", "dynamic", "factory"}).description(""));
         AddText(set, "--static-mac", d.staticMac, "Static DVB MAC (00-1A-2B-3C-4D-5E)", "MAC");
         AddText(set, "--hub", d.hub, "Satellite Hub IP", "ADDRESS");
+    }
+
+    void AddMonitor() {
+        CLI::App* sub = AddCommand(
+            app_, "monitor",
+            "serve every listed receiver's status to Prometheus over HTTP (/metrics) until "
+            "interrupted, following the device list as it changes",
+            Command::Monitor);
+        sub->remove_option(sub->get_option("--json"));
+        sub->add_option("--listen", request_.listen,
+                        "numeric address and port to serve on (default 127.0.0.1:9558; "
+                        "[::1]:9558 for IPv6)")
+            ->type_name("ADDR:PORT");
     }
 
     CLI::App app_;

@@ -24,6 +24,7 @@ enum class Command {
     Move,
     DvbMacGet,
     DvbMacSet,
+    Monitor,
 };
 
 struct NetworkOptions {
@@ -80,6 +81,8 @@ struct Request {
     std::string file;   // save, load
     std::string mac;    // move
     std::string newIp;  // move
+    // monitor: ADDR:PORT, empty for its default
+    std::string listen;
 };
 
 struct ParsedCommandLine {

@@ -2,6 +2,7 @@
 
 #include "ctl/change_commands.h"
 #include "ctl/command_run.h"
+#include "ctl/ctl_monitor.h"
 #include "ctl/read_commands.h"
 
 namespace q58::ctl {
@@ -34,6 +35,8 @@ int RunCommand(const Request& request) {
             return Reset(run);
         case Command::Move:
             return Move(run);
+        case Command::Monitor:
+            return Monitor(run);
     }
     return ExitStatus(Exit::Usage);
 }

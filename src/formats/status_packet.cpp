@@ -20,77 +20,18 @@ std::array<std::uint8_t, N> CopyBytes(std::span<const std::uint8_t> bytes, std::
 
 StatusPacket StatusPacket::FromDatagram(std::span<const std::uint8_t, kStatusPacketSize> datagram) {
     StatusPacket packet;
-    WriteStatusFields(packet.bytes_, ReadStatusFields(datagram, ByteOrder::Big), ByteOrder::Little);
+    packet.fields_ = kStatusLayout.Read(datagram, ByteOrder::Big);
+    kStatusLayout.Write(packet.bytes_, packet.fields_, ByteOrder::Little);
     return packet;
-}
-
-std::uint16_t StatusPacket::dspFirmware() const {
-    return GetLe16(bytes_, kDspFirmwareOffset);
-}
-
-Ipv4Address StatusPacket::statusDestIp() const {
-    return CopyBytes<4>(bytes_, kStatusDestIpOffset);
-}
-
-Ipv4Address StatusPacket::subnetMask() const {
-    return CopyBytes<4>(bytes_, kSubnetMaskOffset);
-}
-
-Ipv4Address StatusPacket::defaultGateway() const {
-    return CopyBytes<4>(bytes_, kDefaultGatewayOffset);
-}
-
-std::uint16_t StatusPacket::destUdpPort() const {
-    return GetLe16(bytes_, kDestUdpPortOffset);
-}
-
-MacAddress StatusPacket::receiverMac() const {
-    return CopyBytes<6>(bytes_, kReceiverMacOffset);
-}
-
-std::uint8_t StatusPacket::rfReportHigh() const {
-    return static_cast<std::uint8_t>(GetLe16(bytes_, kRfReportOffset) >> 8);
-}
-
-std::uint16_t StatusPacket::ucFirmware() const {
-    return GetLe16(bytes_, kUcFirmwareOffset);
-}
-
-std::uint16_t StatusPacket::symbolRate() const {
-    return GetLe16(bytes_, kSymbolRateOffset);
-}
-
-std::uint16_t StatusPacket::frequency() const {
-    return GetLe16(bytes_, kFrequencyOffset);
-}
-
-std::uint32_t StatusPacket::berMantissa() const {
-    return (static_cast<std::uint32_t>(bytes_[kBerMantissaOffset]) << 16) |
-           (static_cast<std::uint32_t>(bytes_[kBerMantissaOffset + 1]) << 8) |
-           bytes_[kBerMantissaOffset + 2];
-}
-
-std::array<std::uint8_t, 8> StatusPacket::reservedBytes() const {
-    return CopyBytes<8>(bytes_, kReservedBytesOffset);
 }
 
 std::uint16_t StatusPacket::counter(PacketCounter which) const {
     const auto index = static_cast<std::size_t>(which);
-    if (index >= kPacketCounterCount) {
-        return 0;
-    }
-    return GetLe16(bytes_, kCountersOffset + 2 * index);
+    return index < kPacketCounterCount ? fields_.counters[index] : 0;
 }
 
 std::uint16_t StatusPacket::pidSlot(std::size_t index) const {
-    if (index >= kPidSlotCount) {
-        return kEmptyPid;
-    }
-    return GetLe16(bytes_, kPidSlotsOffset + 2 * index);
-}
-
-MacAddress StatusPacket::dvbMac() const {
-    return CopyBytes<6>(bytes_, kDvbMacOffset);
+    return index < kPidSlotCount ? fields_.pidSlots[index] : kEmptyPid;
 }
 
 double StatusPacket::viterbiBer() const {

@@ -49,36 +49,38 @@ public:
 
     const std::array<std::uint8_t, kStatusPacketSize>& bytes() const { return bytes_; }
 
-    std::uint16_t dspFirmware() const;
-    Ipv4Address statusDestIp() const;
-    Ipv4Address subnetMask() const;
-    Ipv4Address defaultGateway() const;
-    std::uint16_t destUdpPort() const;
-    MacAddress receiverMac() const;
+    std::uint16_t dspFirmware() const { return fields_.dspFirmware; }
+    Ipv4Address statusDestIp() const { return fields_.statusDestIp; }
+    Ipv4Address subnetMask() const { return fields_.subnetMask; }
+    Ipv4Address defaultGateway() const { return fields_.defaultGateway; }
+    std::uint16_t destUdpPort() const { return fields_.destUdpPort; }
+    MacAddress receiverMac() const { return fields_.receiverMac; }
     // The high byte of the converted report word: its first byte on the wire.
-    std::uint8_t rfReportHigh() const;
-    std::uint16_t ucFirmware() const;
-    std::uint16_t symbolRate() const;  // ksym/s
-    std::uint16_t frequency() const;   // 100 kHz units
-    std::uint8_t lnbFlags() const { return bytes_[kLnbFlagsOffset]; }
-    std::uint8_t codeRate() const { return bytes_[kCodeRateOffset]; }
-    std::uint8_t signalLevel() const { return bytes_[kSignalLevelOffset]; }
-    std::uint8_t lockFlags() const { return bytes_[kLockFlagsOffset]; }
-    std::uint32_t berMantissa() const;
-    std::uint8_t berExponent() const { return bytes_[kBerExponentOffset]; }
-    std::uint8_t uncorrectable() const { return bytes_[kUncorrectableOffset]; }
-    std::array<std::uint8_t, 8> reservedBytes() const;
+    std::uint8_t rfReportHigh() const { return fields_.rfReport(); }
+    std::uint16_t ucFirmware() const { return fields_.ucFirmware; }
+    std::uint16_t symbolRate() const { return fields_.symbolRate; }  // ksym/s
+    std::uint16_t frequency() const { return fields_.frequency; }    // 100 kHz units
+    std::uint8_t lnbFlags() const { return fields_.lnbFlags; }
+    std::uint8_t codeRate() const { return fields_.codeRate; }
+    std::uint8_t signalLevel() const { return fields_.signalLevel; }
+    std::uint8_t lockFlags() const { return fields_.lockFlags; }
+    std::uint32_t berMantissa() const { return fields_.berMantissa; }
+    std::uint8_t berExponent() const { return fields_.berExponent; }
+    std::uint8_t uncorrectable() const { return fields_.uncorrectable; }
+    std::array<std::uint8_t, 8> reservedBytes() const { return fields_.reservedBytes; }
     std::uint16_t counter(PacketCounter which) const;
-    std::uint8_t netFlags() const { return bytes_[kNetFlagsOffset]; }
-    std::uint8_t netCode() const { return bytes_[kNetCodeOffset]; }
+    std::uint8_t netFlags() const { return fields_.netFlags; }
+    std::uint8_t netCode() const { return fields_.netCode; }
     std::uint16_t pidSlot(std::size_t index) const;
-    MacAddress dvbMac() const;
+    MacAddress dvbMac() const { return fields_.dvbMac; }
 
     // berMantissa / 10^berExponent, in double precision.
     double viterbiBer() const;
 
 private:
+    // The stored copy, and the same fields read once from the datagram.
     std::array<std::uint8_t, kStatusPacketSize> bytes_{};
+    StatusFields fields_{};
 };
 
 // The receiver MAC of a raw datagram, where auto-detection takes a receiver's identity from.

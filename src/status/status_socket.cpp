@@ -56,11 +56,6 @@ bool DrainSocket(UdpSocket& socket, std::span<std::uint8_t> buffer) {
     return socket.lastError() == kErrorWouldBlock;
 }
 
-std::span<const std::uint8_t, kStatusPacketSize> StatusBytes(
-    const std::array<std::uint8_t, kStatusReceiveBufferSize>& buffer) {
-    return std::span<const std::uint8_t, kStatusPacketSize>(buffer.data(), kStatusPacketSize);
-}
-
 }  // namespace
 
 StatusSocket::StatusSocket(ReceiverStatus& owner) : owner_(owner) {
@@ -88,10 +83,16 @@ void StatusSocket::OnDatagram(int errorCode) {
         return;
     }
     ReceivedDatagram datagram;
-    if (!socket_.Receive(buffer_, datagram) || !Accept(datagram)) {
-        return;
+    if (socket_.Receive(buffer_, datagram)) {
+        Offer(datagram, buffer_);
     }
-    owner_.StoreStatus(StatusBytes(buffer_));
+}
+
+bool StatusSocket::Offer(const ReceivedDatagram& datagram, std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < kStatusPacketSize || !Accept(datagram)) {
+        return false;
+    }
+    return owner_.StoreStatus(bytes.first<kStatusPacketSize>());
 }
 
 bool StatusSocket::WaitDatagram(StatusDatagram& out, std::uint32_t timeoutMs) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "formats/status_packet.h"
@@ -35,6 +36,9 @@ public:
     bool Drain();
     // The read notification: one datagram per call.
     void OnDatagram(int errorCode);
+    // A datagram read from a socket that several receivers share: the rules of the read
+    // notification, and stored in the owner when they accept it. True when stored.
+    bool Offer(const ReceivedDatagram& datagram, std::span<const std::uint8_t> bytes);
     // Blocks for the next datagram accepted by the address and hold-off rules. A read error
     // other than a time-out shows "Error %d". The datagram is not stored.
     bool WaitDatagram(StatusDatagram& out, std::uint32_t timeoutMs);

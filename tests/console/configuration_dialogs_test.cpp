@@ -15,9 +15,9 @@
 #include "controls/ipv4_address_edit.h"
 #include "controls/stay_on_top.h"
 #include "q58sim/receiver_state.h"
+#include "q58sim/receiver_thread.h"
 #include "session/console_operations.h"
 #include "support/event_pump.h"
-#include "support/receiver_thread.h"
 #include "support/scripted_prompts.h"
 
 namespace q58 {
@@ -155,8 +155,8 @@ TEST_F(ConfigurationDialogsTest, SatelliteDialogGivesUpTheTopForTheProgressAndSt
     receiverState.mac = kReceiverMac;
     receiverState.network.statusDestIp = {127, 0, 0, 1};
     receiverState.network.statusDestPort = kPortA;
-    test::ReceiverThread receiver(receiverState,
-                                  [](sim::SimulatedReceiver& r) { r.SetStatusPeriod(50); });
+    sim::ReceiverThread receiver(receiverState,
+                                 [](sim::SimulatedReceiver& r) { r.SetStatusPeriod(50); });
     ASSERT_TRUE(receiver.started());
     console.BindStatusPort(kPortA);
 

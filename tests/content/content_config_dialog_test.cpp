@@ -11,15 +11,15 @@
 #include "console/dvb_mac_config_dialog.h"
 #include "controls/console_pictures.h"
 #include "platform/kv_store.h"
+#include "q58sim/receiver_thread.h"
 #include "session/console_operations.h"
-#include "support/receiver_thread.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
 
 namespace q58 {
 namespace {
 
-using test::ReceiverThread;
+using sim::ReceiverThread;
 using test::ScriptedPrompts;
 
 constexpr std::uint16_t kSimStatusPort = 47131;

@@ -14,14 +14,14 @@
 #include "ctl_process.h"
 #include "formats/settings_record.h"
 #include "q58sim/receiver_state.h"
+#include "q58sim/receiver_thread.h"
 #include "session/network_configuration.h"
-#include "support/receiver_thread.h"
 
 namespace q58 {
 namespace {
 
+using sim::ReceiverThread;
 using test::CtlResult;
-using test::ReceiverThread;
 
 constexpr std::uint16_t kStatusPort = 47351;
 constexpr Ipv4Address kAddress = {127, 0, 20, 76};

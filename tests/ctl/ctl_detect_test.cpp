@@ -8,14 +8,14 @@
 #include "ctl_process.h"
 #include "formats/port_history.h"
 #include "q58sim/receiver_state.h"
-#include "support/receiver_thread.h"
+#include "q58sim/receiver_thread.h"
 #include "support/udp_peer.h"
 
 namespace q58 {
 namespace {
 
+using sim::ReceiverThread;
 using test::CtlResult;
-using test::ReceiverThread;
 
 constexpr std::uint16_t kHeldPort = 8565;
 

@@ -13,14 +13,14 @@
 #include "ctl_process.h"
 #include "platform/kv_store.h"
 #include "q58sim/receiver_state.h"
-#include "support/receiver_thread.h"
+#include "q58sim/receiver_thread.h"
 
 namespace q58 {
 namespace {
 
 using namespace std::chrono_literals;
+using sim::ReceiverThread;
 using test::CtlResult;
-using test::ReceiverThread;
 
 constexpr std::uint16_t kStatusPort = 47331;
 constexpr Ipv4Address kAddress = {127, 0, 20, 71};

@@ -11,7 +11,7 @@
 #include "ctl_process.h"
 #include "platform/instance_lock.h"
 #include "q58sim/receiver_state.h"
-#include "support/receiver_thread.h"
+#include "q58sim/receiver_thread.h"
 
 namespace q58 {
 namespace {
@@ -47,7 +47,7 @@ protected:
 };
 
 TEST_F(CtlStatusPorts, ACommandThatListensIsRefusedWhileAnotherProgramHoldsThePorts) {
-    test::ReceiverThread receiver(
+    sim::ReceiverThread receiver(
         [] {
             sim::ReceiverState state;
             state.mac = kMac;

@@ -9,9 +9,9 @@
 #include "config/pid_table_channel.h"
 #include "formats/address_text.h"
 #include "formats/command_messages.h"
+#include "q58sim/receiver_thread.h"
 #include "q58sim/simulated_receiver.h"
 #include "status/receiver_status.h"
-#include "support/receiver_thread.h"
 
 namespace q58 {
 namespace {
@@ -32,7 +32,7 @@ class CommandChannelSim : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(receiver.started()); }
 
-    test::ReceiverThread receiver{ReportingToThisHost()};
+    sim::ReceiverThread receiver{ReportingToThisHost()};
 };
 
 TEST_F(CommandChannelSim, AnEchoedRfCommandIsConfirmedByTheNextStatus) {

@@ -9,10 +9,10 @@
 #include "config/command_channel.h"
 #include "formats/address_text.h"
 #include "q58sim/receiver_state.h"
+#include "q58sim/receiver_thread.h"
 #include "session/console_operations.h"
 #include "session/console_state.h"
 #include "support/event_pump.h"
-#include "support/receiver_thread.h"
 #include "support/recording_progress.h"
 #include "support/scripted_prompts.h"
 
@@ -20,7 +20,7 @@ namespace q58 {
 namespace {
 
 using namespace std::chrono_literals;
-using test::ReceiverThread;
+using sim::ReceiverThread;
 using test::RecordingProgress;
 using test::ScriptedPrompts;
 

@@ -9,16 +9,16 @@
 #include "config/command_channel.h"
 #include "formats/number_text.h"
 #include "q58sim/receiver_state.h"
+#include "q58sim/receiver_thread.h"
 #include "session/console_operations.h"
 #include "session/console_state.h"
-#include "support/receiver_thread.h"
 #include "support/recording_progress.h"
 #include "support/scripted_prompts.h"
 
 namespace q58 {
 namespace {
 
-using test::ReceiverThread;
+using sim::ReceiverThread;
 using test::RecordingProgress;
 using test::ScriptedPrompts;
 

@@ -12,11 +12,11 @@
 #include "formats/atomic_file.h"
 #include "platform/progress_reporter.h"
 #include "platform/tick.h"
+#include "q58sim/receiver_thread.h"
 #include "session/console_operations.h"
 #include "session/console_state.h"
 #include "session/receiver_reset.h"
 #include "support/event_pump.h"
-#include "support/receiver_thread.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
 
@@ -24,7 +24,7 @@ namespace q58 {
 namespace {
 
 using namespace std::chrono_literals;
-using test::ReceiverThread;
+using sim::ReceiverThread;
 using test::ScriptedPrompts;
 using test::TempDir;
 

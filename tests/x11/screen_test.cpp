@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/platform_choice.h"
 #include "console/about_box.h"
 #include "console/console_dialog.h"
 #include "console/console_fixture.h"
@@ -414,6 +415,14 @@ TEST_F(ConsoleOnScreen, ScreenReaderHearsEveryValueOverTheAccessibilityBus) {
         ASSERT_NE(node, heard->end()) << name;
         EXPECT_EQ(node->description.toStdString(), state) << name;
     }
+}
+
+TEST_F(RealDisplay, ThePlatformChoiceTakesAnXDisplayThatAnswers) {
+    const QByteArray display = qgetenv("DISPLAY");
+    EXPECT_TRUE(XDisplayReachable(display.constData())) << display.toStdString();
+    const char* chosen = PlatformToChoose("", display.constData());
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_STREQ(chosen, "xcb");
 }
 
 // Disabled while the console still stacks itself over the progress window: on a window manager

@@ -12,11 +12,24 @@
 #include <QVBoxLayout>
 
 #include "controls/console_pictures.h"
+#include "controls/modal_dialog.h"
 #include "controls/stay_on_top.h"
 #include "devices/widgets/initialize_receiver_dialog.h"
 #include "session/outcome_messages.h"
 
 namespace q58 {
+
+QString DeviceStateText(DeviceState state) {
+    switch (state) {
+        case DeviceState::Responding:
+            return QStringLiteral("Answered");
+        case DeviceState::NoResponse:
+            return QStringLiteral("Silent");
+        case DeviceState::Untested:
+            break;
+    }
+    return QStringLiteral("Not checked yet");
+}
 namespace {
 
 constexpr int kColumnPadding = 16;
@@ -76,13 +89,16 @@ DeviceListDialog::DeviceListDialog(std::filesystem::path portHistoryPath, QWidge
     : QDialog(parent),
       editor_(std::move(portHistoryPath)),
       detectorDialogs_(this),
+      // Over the list it refills, and kept there by the window manager as its transient.
+      detectionProgress_(this),
       detectionRun_(editor_.detector(), detectionProgress_),
       checkProgress_(*this),
       stateIcons_(DeviceStateImageList()),
-      runDialog_([](QDialog& dialog) { return dialog.exec(); }),
+      runDialog_([](QDialog& dialog) { return RunModal(dialog); }),
       view_(new QTreeWidget),
       manualEntry_(new ManualEntryDialog(this)),
-      initialize_(new InitializeReceiverDialog(editor_, this)) {
+      initialize_(new InitializeReceiverDialog(editor_, this)),
+      topClaim_(new TopClaim(*this, [this] { return busy_; })) {
     setWindowTitle(tr("Manage Device List"));
     editor_.detector().SetDialogs(&detectorDialogs_);
     editor_.SetWaitPump(PaintWithoutInput);
@@ -181,9 +197,12 @@ void DeviceListDialog::Redraw() {
                                QString::fromStdString(FormatIpv4(entry.ipAddress)),
                                QString::fromStdString(FormatStatusPortForList(entry.statusPort)),
                                QString::fromStdString(DeviceTypeName(entry.deviceType))});
-        if (const QPixmap* icon = stateIcons_.image(static_cast<int>(editor_.state(slot)))) {
+        const DeviceState state = editor_.state(slot);
+        if (const QPixmap* icon = stateIcons_.image(static_cast<int>(state))) {
             item->setIcon(0, QIcon(*icon));
         }
+        // The icon's colour said it to the eye; this says it to a screen reader.
+        item->setData(0, Qt::AccessibleDescriptionRole, DeviceStateText(state));
     }
 }
 
@@ -207,7 +226,7 @@ void DeviceListDialog::BeginBusy() {
 
 void DeviceListDialog::EndBusy() {
     busy_ = false;
-    update();
+    topClaim_->Settle();
 }
 
 void DeviceListDialog::AutoDetect() {
@@ -232,7 +251,8 @@ void DeviceListDialog::FinishDetection() {
 bool DeviceListDialog::AcceptManualDevice(const Ipv4Address& address, const MacAddress& mac,
                                           std::uint16_t port) {
     const Outcome accepted = editor_.AcceptManualDevice(address, mac, port);
-    ShowOutcome(accepted);
+    // Over the entry dialog it answers, which stands above this one.
+    ShowOutcome(accepted, manualEntry_);
     return accepted.applied();
 }
 
@@ -307,13 +327,6 @@ void DeviceListDialog::reject() {
     if (!busy_) {
         QDialog::reject();
     }
-}
-
-void DeviceListDialog::paintEvent(QPaintEvent* event) {
-    if (!busy_) {
-        SetStaysOnTop(*this, true);
-    }
-    QDialog::paintEvent(event);
 }
 
 }  // namespace q58

@@ -1,10 +1,11 @@
 #pragma once
 
 // The live status of the selected receiver, in a small borderless window that the console keeps
-// attached below itself. Every 200 ms it redraws from the ReceiverStatus: network settings,
-// tuning and lock, LNB state, error rates, signal strength and the active PIDs; it feeds the
-// packet counters to the StatisticsPage, which its ">>" button opens beside it. Without a
-// current status it blinks "Not receiving" / "status..." and greys everything out.
+// attached below itself (or, where the window system places every window, in the console's own
+// window). Every 200 ms it redraws from the ReceiverStatus: network settings, tuning and lock,
+// LNB state, error rates, signal strength and the active PIDs; it feeds the packet counters to
+// the StatisticsPage, which its ">>" button opens beside it. Without a current status it blinks
+// "Not receiving" / "status..." and greys everything out.
 
 #include <array>
 #include <cstddef>
@@ -73,6 +74,9 @@ public:
     void ShowPage();
     // The ">>" / "<<" button: opens the page at the panel's right edge, or closes it.
     void ToggleStatisticsPage();
+    // Where the panel is part of a window rather than a window of its own, the page goes into
+    // that window too: into `layout`, which holds it beside the panel. Before the page opens.
+    void DockPageIn(QBoxLayout* layout) { pageLayout_ = layout; }
     // nullptr while the page is closed.
     StatisticsPage* statisticsPage() const { return page_.get(); }
     // Zeroes the page's totals when it is open.
@@ -168,6 +172,7 @@ private:
     std::array<std::uint16_t, kPidSlotCount> shownSlots_{};
     std::uint64_t repaintRequests_ = 0;
     std::unique_ptr<StatisticsPage> page_;
+    QBoxLayout* pageLayout_ = nullptr;  // owned by the window the panel is docked in
 };
 
 }  // namespace q58
