@@ -52,7 +52,7 @@ public:
         if (!stopped_) {
             loop_.exec();
         }
-        return ExitStatus(Outcome::Done);
+        return ExitStatus(Exit::Done);
     }
 
 private:
@@ -67,7 +67,7 @@ int List(CommandRun& run) {
     Session session(run.DataDirectory());
     session.LoadDeviceList();
     const DeviceListFile& list = session.savedList();
-    return run.Finish(Outcome::Done, DeviceListJson(list), DeviceListText(list));
+    return run.Finish(Exit::Done, DeviceListJson(list), DeviceListText(list));
 }
 
 int Detect(CommandRun& run) {
@@ -81,7 +81,7 @@ int Detect(CommandRun& run) {
     const MacAddress previouslySelected =
         hadList && state.selectedEntry() ? state.selectedEntry()->macAddress : MacAddress{};
     if (!state.detector().Start()) {
-        return run.Fail(Outcome::PortsHeld, kAllStatusPortsBusyText);
+        return run.Fail(Exit::PortsHeld, kAllStatusPortsBusyText);
     }
     // The detector hears receivers through the event loop, as the console's timer lets it.
     QEventLoop loop;
@@ -120,12 +120,12 @@ int Detect(CommandRun& run) {
             text += "Saved to " + state.FilePath(kDeviceListFileName).string() + "\n";
         } else {
             json.insert("saved", false);
-            return run.Fail(Outcome::Failed,
+            return run.Fail(Exit::Failed,
                             "Cannot write " + state.FilePath(kDeviceListFileName).string(), json);
         }
     }
     json.insert("saved", saved);
-    return run.Finish(Outcome::Done, json, text);
+    return run.Finish(Exit::Done, json, text);
 }
 
 int Status(CommandRun& run) {
@@ -146,12 +146,12 @@ int Status(CommandRun& run) {
     session.state().receiverStatus().SetStoreObserver(
         [&receivedAt](const StatusPacket&, std::uint32_t) { receivedAt = NowIsoText(); });
     if (!session.WaitForFreshStatus()) {
-        return run.Fail(Outcome::NoFreshStatus,
+        return run.Fail(Exit::NoFreshStatus,
                         "Not receiving status from " + ReceiverText(session.entry()),
                         {{"receiver", SessionReceiverJson(session)}});
     }
     const StatusReport report = ReportOf(session, receivedAt);
-    return run.Finish(Outcome::Done, StatusJson(report), StatusText(report));
+    return run.Finish(Exit::Done, StatusJson(report), StatusText(report));
 }
 
 int PidsGet(CommandRun& run) {
@@ -166,11 +166,11 @@ int PidsGet(CommandRun& run) {
     ContentConfiguration content(session.state().appliedSettings());
     SilentProgress progress;
     if (!content.Open(FormatIpv4(entry.ipAddress), progress)) {
-        return run.Finish(Outcome::NoAnswer, json);
+        return run.Finish(Exit::NoAnswer, json);
     }
     const PidTable& table = content.editor().table();
     Merge(json, PidTableJson(table));
-    return run.Finish(Outcome::Done, json, PidTableText(table));
+    return run.Finish(Exit::Done, json, PidTableText(table));
 }
 
 int DvbMac(CommandRun& run) {
@@ -195,8 +195,7 @@ int DvbMac(CommandRun& run) {
         if (options.hub) {
             const auto hub = ParseIpv4Text(*options.hub);
             if (!hub) {
-                return run.Fail(Outcome::Usage, "--hub: not an IPv4 address: " + *options.hub,
-                                json);
+                return run.Fail(Exit::Usage, "--hub: not an IPv4 address: " + *options.hub, json);
             }
             form.hubAddress = *hub;
         }
@@ -204,14 +203,14 @@ int DvbMac(CommandRun& run) {
             case DvbMacSaveResult::Saved:
                 break;
             case DvbMacSaveResult::InvalidMac:
-                return run.Finish(Outcome::Refused, json);
+                return run.Finish(Exit::Refused, json);
             case DvbMacSaveResult::Failed:
-                return run.Finish(Outcome::Failed, json);
+                return run.Finish(Exit::Failed, json);
         }
         form = configuration.Load();
     }
     Merge(json, DvbMacJson(form, entry.macAddress, entry.ipAddress));
-    return run.Finish(Outcome::Done, json, DvbMacText(form, entry.macAddress, entry.ipAddress));
+    return run.Finish(Exit::Done, json, DvbMacText(form, entry.macAddress, entry.ipAddress));
 }
 
 }  // namespace q58::ctl
