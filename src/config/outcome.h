@@ -4,7 +4,7 @@
 // their mid-way questions (Abort/Retry/Ignore, "another device?", a file name) through the
 // prompts seam. A front end turns the outcome into what its user reads:
 //
-//   - DescribeOutcome (session/outcome_messages.h, core) gives the exact text and whether it is
+//   - DescribeOutcome (config/outcome_messages.h, core) gives the exact text and whether it is
 //     a success, a warning or an error, or nothing for an outcome that ends silently. A command
 //     line prints that text and picks its exit code from `kind`.
 //   - ShowOutcome (same header) shows that text in the console's box: "Success" with the
@@ -58,7 +58,7 @@ enum class Reason {
     InvalidMac,
     NoNeighbourEntry,   // the temporary neighbour entry for the new address could not be added
     NoNeighbourHelper,  // this process can have no neighbour entry: the helper is missing
-    DeviceListFull,    // mac, address: confirmed, but the list has no room for it
+    DeviceListFull,     // mac, address: confirmed, but the list has no room for it
     CannotOpenFile,
     FileCorrupt,
     CannotWriteFile,

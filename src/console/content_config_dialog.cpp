@@ -9,12 +9,12 @@
 #include <QVBoxLayout>
 
 #include "config/dvb_mac_configuration.h"
+#include "config/outcome_messages.h"
 #include "console/dvb_mac_config_dialog.h"
 #include "controls/console_pictures.h"
 #include "controls/modal_dialog.h"
 #include "platform/kv_store.h"
 #include "session/console_operations.h"
-#include "session/outcome_messages.h"
 
 namespace q58 {
 

@@ -6,6 +6,7 @@
 
 #include "config/command_channel.h"
 #include "config/content_configuration.h"
+#include "config/outcome_messages.h"
 #include "config/pid_table_transfer.h"
 #include "ctl/ctl_output.h"
 #include "ctl/receiver_choice.h"
@@ -17,7 +18,6 @@
 #include "formats/settings_record.h"
 #include "session/console_operations.h"
 #include "session/network_configuration.h"
-#include "session/outcome_messages.h"
 #include "session/receiver_reset.h"
 #include "session/satellite_configuration.h"
 #include "session/settings_files.h"

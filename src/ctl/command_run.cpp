@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
+#include "config/outcome_messages.h"
 #include "ctl/ctl_output.h"
 #include "platform/data_directory.h"
-#include "session/outcome_messages.h"
 
 namespace q58::ctl {
 

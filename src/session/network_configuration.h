@@ -6,7 +6,7 @@
 //
 // A headless front end calls ChangeNetworkSettings with a ReceiverLink (config/receiver_link.h)
 // whose status record listens on the receiver's status port, and a NetworkTarget; the outcome's
-// text comes from DescribeOutcome (session/outcome_messages.h).
+// text comes from DescribeOutcome (config/outcome_messages.h).
 
 #include <cstddef>
 #include <cstdint>
@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "config/outcome.h"
+#include "config/outcome_messages.h"
 #include "config/receiver_link.h"
 #include "formats/address_text.h"
 #include "formats/command_messages.h"
-#include "session/outcome_messages.h"
 
 namespace q58 {
 

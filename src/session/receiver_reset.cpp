@@ -1,10 +1,10 @@
 #include "session/receiver_reset.h"
 
 #include "config/command_channel.h"
+#include "config/outcome_messages.h"
 #include "formats/command_messages.h"
 #include "platform/progress_reporter.h"
 #include "session/console_state.h"
-#include "session/outcome_messages.h"
 #include "status/receiver_status.h"
 
 namespace q58 {

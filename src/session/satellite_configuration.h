@@ -11,9 +11,9 @@
 #include <variant>
 
 #include "config/outcome.h"
+#include "config/outcome_messages.h"
 #include "config/receiver_link.h"
 #include "formats/command_messages.h"
-#include "session/outcome_messages.h"
 
 namespace q58 {
 

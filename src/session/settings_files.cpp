@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "config/command_channel.h"
+#include "config/outcome_messages.h"
 #include "config/pid_table_channel.h"
 #include "config/pid_table_transfer.h"
 #include "devices/address_change.h"
@@ -17,7 +18,6 @@
 #include "session/console_operations.h"
 #include "session/console_state.h"
 #include "session/exit_saver.h"
-#include "session/outcome_messages.h"
 #include "session/satellite_configuration.h"
 #include "status/receiver_status.h"
 

@@ -8,10 +8,10 @@
 #include <functional>
 #include <vector>
 
+#include "config/outcome_messages.h"
 #include "console/console_dialog.h"
 #include "devices/device_detector.h"
 #include "platform/prompts.h"
-#include "session/outcome_messages.h"
 #include "support/temp_dir.h"
 
 namespace q58::test {

@@ -5,9 +5,9 @@
 #include <optional>
 #include <vector>
 
+#include "config/outcome_messages.h"
 #include "formats/port_history.h"
 #include "platform/udp_socket.h"
-#include "session/outcome_messages.h"
 #include "support/event_pump.h"
 #include "support/host_fixtures.h"
 #include "support/scripted_prompts.h"

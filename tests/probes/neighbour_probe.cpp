@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "config/outcome_messages.h"
 #include "devices/device_detector.h"
 #include "devices/device_list_editor.h"
 #include "devices/host_network_utils.h"
@@ -16,7 +17,6 @@
 #include "formats/address_text.h"
 #include "platform/progress_reporter.h"
 #include "platform/prompts.h"
-#include "session/outcome_messages.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "config/outcome_messages.h"
 #include "devices/device_detector.h"
-#include "session/outcome_messages.h"
 
 namespace q58::test {
 

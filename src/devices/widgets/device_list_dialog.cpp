@@ -11,11 +11,11 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "config/outcome_messages.h"
 #include "controls/console_pictures.h"
 #include "controls/modal_dialog.h"
 #include "controls/stay_on_top.h"
 #include "devices/widgets/initialize_receiver_dialog.h"
-#include "session/outcome_messages.h"
 
 namespace q58 {
 

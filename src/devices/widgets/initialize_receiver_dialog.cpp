@@ -9,9 +9,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "config/outcome_messages.h"
 #include "controls/ipv4_address_edit.h"
 #include "devices/device_list_editor.h"
-#include "session/outcome_messages.h"
 
 namespace q58 {
 

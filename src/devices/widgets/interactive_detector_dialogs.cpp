@@ -1,9 +1,9 @@
 #include "devices/widgets/interactive_detector_dialogs.h"
 
+#include "config/outcome_messages.h"
 #include "controls/modal_dialog.h"
 #include "devices/widgets/change_address_dialog.h"
 #include "devices/widgets/manual_entry_dialog.h"
-#include "session/outcome_messages.h"
 
 namespace q58 {
 

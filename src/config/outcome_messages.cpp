@@ -1,4 +1,4 @@
-#include "session/outcome_messages.h"
+#include "config/outcome_messages.h"
 
 #include <array>
 #include <cstdio>
