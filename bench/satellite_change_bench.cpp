@@ -52,7 +52,7 @@ void BM_SatelliteChangeConfirmed(benchmark::State& bench) {
         return;
     }
     ConsoleState console;
-    console.devices.Append(kReceiverAddress, receiverState.mac, kBenchStatusPort);
+    console.AddDevice(kReceiverAddress, receiverState.mac, kBenchStatusPort);
     HeadlessConsole operations(console);
     operations.ApplySelection();
     operations.BindStatusPort(kBenchStatusPort);

@@ -24,7 +24,7 @@ void RegisterSettingsCommands(ConsoleDialog& console) {
     });
     console.SetCommandHandler(ConsoleCommand::Reset, [&console] {
         WindowProgress progress(console);
-        ResetReceiver(console.state(), progress);
+        ResetSelectedReceiver(console.state(), progress);
     });
 }
 

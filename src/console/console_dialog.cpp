@@ -64,12 +64,12 @@ ConsoleDialog::ConsoleDialog(FirmwareVersions& firmware, std::filesystem::path d
       state_(std::move(directory)),
       detectorDialogs_(this),
       progress_(this),
-      detectionRun_(state_.detector, progress_),
-      panelDock_(*this, state_.receiverStatus, [this]() -> std::optional<Ipv4Address> {
+      detectionRun_(state_.detector(), progress_),
+      panelDock_(*this, state_.receiverStatus(), [this]() -> std::optional<Ipv4Address> {
           const DeviceEntry* entry = state_.selectedEntry();
           return entry ? std::optional(entry->ipAddress) : std::nullopt;
       }) {
-    state_.detector.SetDialogs(&detectorDialogs_);
+    state_.detector().SetDialogs(&detectorDialogs_);
     statusTimer_.setInterval(kStatusTimerMs);
     connect(&statusTimer_, &QTimer::timeout, this, &ConsoleDialog::StatusTick);
     placementTimer_.setSingleShot(true);
@@ -174,17 +174,17 @@ const std::vector<QAction*>& ConsoleDialog::commandActions(ConsoleCommand comman
 }
 
 bool ConsoleDialog::RunCommand(ConsoleCommand command) {
-    return commands_.Run(command, state_.detecting);
+    return commands_.Run(command, state_.detecting());
 }
 
 void ConsoleDialog::Initialise() {
     setWindowIcon(ApplicationIcon());
     firmware_ = {};
     trayTracker_ = {};
-    state_.hiddenToTray = false;
-    state_.appliedSettings.networkApplied = false;
-    state_.appliedSettings.rfApplied = false;
-    state_.appliedSettings.pidApplied = false;
+    state_.SetHiddenToTray(false);
+    state_.appliedSettings().networkApplied = false;
+    state_.appliedSettings().rfApplied = false;
+    state_.appliedSettings().pidApplied = false;
     tray_.Add();
     state_.LoadDefaultSettings();
     if (panelDock_.docked()) {
@@ -202,32 +202,25 @@ void ConsoleDialog::Initialise() {
 }
 
 void ConsoleDialog::StartWithSavedList(const DeviceListFile& saved) {
-    state_.devices = saved.devices;
-    state_.deviceListLoaded = true;
-    state_.receiverStatus.CloseStatusSocket();
-    state_.detecting = true;
+    state_.TakeSavedDeviceList(saved);
+    state_.receiverStatus().CloseStatusSocket();
+    state_.SetDetecting(true);
     // Only learns which default ports other programs hold; what it hears meanwhile is not
     // used, so the event loop need not run.
-    state_.detector.Start();
+    state_.detector().Start();
     std::this_thread::sleep_for(std::chrono::milliseconds(kProbeMs));
-    state_.detector.Finish(true);
+    state_.detector().Finish(true);
     state_.TakeDetectorResults(false);
 
     FillDeviceSelector();
-    const std::size_t count = state_.devices.valid().size();
-    state_.selectedIndex = saved.selectedIndex < count ? saved.selectedIndex : 0;
-    if (const DeviceEntry* entry = state_.selectedEntry()) {
-        SelectItem(state_.selectedIndex);
-        ApplySelection();
-        BindStatusPort(entry->statusPort);
-    }
-    state_.detecting = false;
+    SelectReceiver(state_.selectedIndex());
+    state_.SetDetecting(false);
     statusTimer_.start();
 }
 
 void ConsoleDialog::BeginStartupDetection() {
-    state_.receiverStatus.CloseStatusSocket();
-    state_.detecting = true;
+    state_.receiverStatus().CloseStatusSocket();
+    state_.SetDetecting(true);
     detectionRun_.Begin([this] { FinishStartupDetection(); });
 }
 
@@ -236,7 +229,7 @@ void ConsoleDialog::FinishStartupDetection() {
         return;
     }
     statusTimer_.start();
-    state_.detecting = false;
+    state_.SetDetecting(false);
     state_.TakeDetectorResults(true);
     RebuildDeviceSelector();
 }
@@ -248,7 +241,7 @@ std::uint32_t ConsoleDialog::detectTicks() const {
 void ConsoleDialog::FillDeviceSelector() {
     const QSignalBlocker blocker(selector_);
     selector_->clear();
-    for (const DeviceEntry& entry : state_.devices.valid()) {
+    for (const DeviceEntry& entry : state_.devices().valid()) {
         selector_->addItem(QString::fromStdString(DeviceSelectorText(entry)));
     }
 }
@@ -259,6 +252,7 @@ void ConsoleDialog::SelectItem(std::uint32_t index) {
 }
 
 void ConsoleDialog::ApplySelection() {
+    SelectItem(state_.selectedIndex());
     if (StatusPanel* panel = panelDock_.panel(); panel && panel->statisticsPage() != nullptr) {
         panel->ResetStatisticsTotals();
     }
@@ -276,25 +270,14 @@ void ConsoleDialog::RebuildDeviceSelector() {
         remembered = MacOfSelectorText(selector_->currentText().toStdString());
     }
     FillDeviceSelector();
-    state_.selectedIndex = SelectedIndexForMac(state_.devices, remembered);
-    const DeviceEntry* entry = state_.selectedEntry();
-    if (entry == nullptr) {
-        // Nothing to follow.
-        state_.receiverStatus.CloseStatusSocket();
-        return;
-    }
-    SelectItem(state_.selectedIndex);
-    ApplySelection();
-    BindStatusPort(entry->statusPort);
+    SelectReceiver(SelectedIndexForMac(state_.devices(), remembered));
 }
 
 void ConsoleDialog::SelectDevice(int index) {
-    if (index < 0 || static_cast<std::size_t>(index) >= state_.devices.valid().size()) {
+    if (index < 0 || static_cast<std::size_t>(index) >= state_.devices().valid().size()) {
         return;
     }
-    state_.selectedIndex = static_cast<std::uint32_t>(index);
-    ApplySelection();
-    BindStatusPort(state_.selectedEntry()->statusPort);
+    SelectReceiver(static_cast<std::uint32_t>(index));
 }
 
 bool ConsoleDialog::IsAddressAvailable(const Ipv4Address& address) const {
@@ -302,8 +285,8 @@ bool ConsoleDialog::IsAddressAvailable(const Ipv4Address& address) const {
 }
 
 void ConsoleDialog::StatusTick() {
-    const bool fresh = state_.receiverStatus.IsCurrent();
-    const StatusPacket& packet = state_.receiverStatus.packet();
+    const bool fresh = state_.receiverStatus().IsCurrent();
+    const StatusPacket& packet = state_.receiverStatus().packet();
     if (fresh) {
         firmware_ = {packet.dspFirmware(), packet.ucFirmware()};
     } else {
@@ -343,7 +326,7 @@ void ConsoleDialog::SetShowStatus(bool show) {
 }
 
 void ConsoleDialog::HideToTray() {
-    state_.hiddenToTray = true;
+    state_.SetHiddenToTray(true);
     // Without a notification area a hidden console could not be brought back; it goes to the
     // task bar instead.
     if (ConsoleTray::Available()) {
@@ -364,11 +347,11 @@ void ConsoleDialog::RestoreFromTray() {
     raise();
     activateWindow();
     panelDock_.ShowWithConsole();
-    state_.hiddenToTray = false;
+    state_.SetHiddenToTray(false);
 }
 
 void ConsoleDialog::RunAbout() {
-    const ReceiverStatus& status = state_.receiverStatus;
+    const ReceiverStatus& status = state_.receiverStatus();
     if (status.IsCurrent()) {
         firmware_ = {status.packet().dspFirmware(), status.packet().ucFirmware()};
     } else {
@@ -391,7 +374,7 @@ void ConsoleDialog::ExitConsole() {
     statusTimer_.stop();
     placementTimer_.stop();
     exitOutcome_ = SaveConsoleFiles(state_);
-    state_.receiverStatus.CloseStatusSocket();
+    state_.receiverStatus().CloseStatusSocket();
     tray_.Remove();
     progress_.Close();
     panelDock_.HideWithConsole();
@@ -435,7 +418,7 @@ void ConsoleDialog::hideEvent(QHideEvent* event) {
 void ConsoleDialog::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange) {
-        state_.hiddenToTray = isMinimized();
+        state_.SetHiddenToTray(isMinimized());
     }
 }
 

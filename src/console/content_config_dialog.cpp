@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "config/dvb_mac_configuration.h"
+#include "config/outcome_messages.h"
 #include "console/dvb_mac_config_dialog.h"
 #include "controls/console_pictures.h"
 #include "controls/modal_dialog.h"
@@ -20,7 +21,7 @@ namespace q58 {
 ContentConfigDialog::ContentConfigDialog(ConsoleOperations& console, QWidget* parent)
     : ReceiverDialog(parent),
       console_(console),
-      configuration_(console.state().appliedSettings),
+      configuration_(console.state().appliedSettings()),
       images_(PidImageList()),
       pidField_(new QLineEdit),
       list_(new IconListBox),
@@ -113,7 +114,12 @@ void ContentConfigDialog::DeleteAll() {
 }
 
 bool ContentConfigDialog::Send() {
-    return RunProcedure([this] { return configuration_.Send(progressReporter()); });
+    return RunProcedure([this] {
+        // The progress window has gone before the box shows.
+        const Outcome outcome = configuration_.Send(progressReporter());
+        ShowOutcome(outcome, this);
+        return outcome.applied();
+    });
 }
 
 void ContentConfigDialog::ConfigureDvbMac() {

@@ -48,9 +48,8 @@ NetworkConfigDialog::NetworkConfigDialog(ConsoleOperations& console, QWidget* pa
     layout->addLayout(buttons);
 
     const ConsoleState& state = console_.state();
-    for (std::uint32_t i = 0; i < state.statusPortCount && i < state.statusPorts.size(); ++i) {
-        statusPort_->addItem(
-            QString::fromStdString(FormatStatusPortForChoice(state.statusPorts[i])));
+    for (const std::uint16_t port : state.statusPorts()) {
+        statusPort_->addItem(QString::fromStdString(FormatStatusPortForChoice(port)));
     }
     Fill(NetworkFieldsOnOpening(state));
 }

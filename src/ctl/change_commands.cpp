@@ -6,9 +6,9 @@
 
 #include "config/command_channel.h"
 #include "config/content_configuration.h"
+#include "config/outcome_messages.h"
 #include "config/pid_table_transfer.h"
 #include "ctl/ctl_output.h"
-#include "ctl/procedure_trace.h"
 #include "ctl/receiver_choice.h"
 #include "devices/device_detector.h"
 #include "devices/host_network_utils.h"
@@ -16,6 +16,7 @@
 #include "formats/atomic_file.h"
 #include "formats/number_text.h"
 #include "formats/settings_record.h"
+#include "session/console_operations.h"
 #include "session/network_configuration.h"
 #include "session/receiver_reset.h"
 #include "session/satellite_configuration.h"
@@ -24,17 +25,15 @@
 namespace q58::ctl {
 namespace {
 
-// The save procedure's text for a file it could not write; any other failure after a fresh
-// status is the table download's.
-constexpr const char* kSaveFileFailedText = "Error Saving Data to File";
-
-std::optional<long long> ParseInteger(std::string_view text) {
+// The Destination UDP Port as the dialog's integer field reads it: text that is no integer,
+// and any integer beyond the field, reads as out of range for the procedure's own check.
+int DestPortField(std::string_view text) {
     long long value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc{} || end != text.data() + text.size()) {
-        return std::nullopt;
+        return 0;
     }
-    return value;
+    return static_cast<int>(std::clamp<long long>(value, 0, kMaxDestUdpPort + 1));
 }
 
 // Decimal, or hexadecimal after 0x as the console shows status ports.
@@ -64,6 +63,20 @@ std::string FieldText(const std::optional<std::string>& given, float shown) {
 
 }  // namespace
 
+// The selected receiver's link, noting whether the procedure had the console follow the
+// receiver: from then on the device list holds its new address, confirmed or not.
+struct FollowedLink {
+    explicit FollowedLink(Session& session) : link(LinkToSelected(session.console())) {
+        link.follow = [this, &session](const Ipv4Address& address, std::uint16_t statusPort) {
+            followed = FollowSelectedReceiver(session.console(), address, statusPort);
+            return followed;
+        };
+    }
+
+    ReceiverLink link;
+    bool followed = false;
+};
+
 int SetNetwork(CommandRun& run) {
     Session session(run.DataDirectory());
     int status = 0;
@@ -83,13 +96,13 @@ int SetNetwork(CommandRun& run) {
                                  {options.statusDest, "--status-dest", {}}};
     for (AddressOption& address : addresses) {
         if (address.text && !(address.value = ParseIpv4Text(*address.text))) {
-            return run.Fail(Outcome::Usage,
+            return run.Fail(Exit::Usage,
                             std::string(address.name) + ": not an IPv4 address: " + *address.text);
         }
     }
     std::optional<std::uint16_t> statusPort;
     if (options.statusPort && !(statusPort = ParsePort(*options.statusPort))) {
-        return run.Fail(Outcome::Usage, "--status-port: not a port number: " + *options.statusPort);
+        return run.Fail(Exit::Usage, "--status-port: not a port number: " + *options.statusPort);
     }
     if (!HoldStatusPorts(session, run, "q58ctl set-network", status)) {
         return status;
@@ -97,25 +110,24 @@ int SetNetwork(CommandRun& run) {
     // The console's start-up probe, before the receiver's own port is bound: the probe would
     // find that one held by ourselves.
     if (!session.ProbeStatusPorts()) {
-        return run.Fail(Outcome::PortsHeld, kAllStatusPortsBusyText);
+        return run.Fail(Exit::PortsHeld, kAllStatusPortsBusyText);
     }
-    QJsonObject json;
     if (!session.Select(*index)) {
-        return run.Finish(Outcome::PortsHeld, {{"receiver", SessionReceiverJson(session)}});
+        return run.Finish(Exit::PortsHeld, {{"receiver", SessionReceiverJson(session)}});
     }
     ConsoleState& state = session.state();
-    const Ipv4Address previous = session.entry().ipAddress;
-    json.insert("previousIp", QString::fromStdString(FormatIpv4(previous)));
+    const DeviceEntry current = session.entry();
+    QJsonObject json{{"receiver", SessionReceiverJson(session)},
+                     {"previousIp", QString::fromStdString(FormatIpv4(current.ipAddress))}};
 
     // The dialog opens from the fresh status, else from the last confirmed settings; its
     // defaults stand for nothing the receiver said and are not sent unseen.
     const bool allGiven = options.ip && options.mask && options.gateway && options.statusDest &&
                           options.statusPort && options.destPort && options.igmp;
-    const AppliedSettings& applied = state.appliedSettings;
+    const AppliedSettings& applied = state.appliedSettings();
     if (!allGiven && !session.WaitForFreshStatus() &&
         !(applied.defaultLoaded || applied.networkApplied)) {
-        json.insert("receiver", SessionReceiverJson(session));
-        return run.Fail(Outcome::NoFreshStatus,
+        return run.Fail(Exit::NoFreshStatus,
                         NotReceivingText(session, "give every option to send without it"), json);
     }
     NetworkFields fields = NetworkFieldsOnOpening(state);
@@ -126,16 +138,22 @@ int SetNetwork(CommandRun& run) {
     fields.defaultGateway = addresses[2].value.value_or(fields.defaultGateway);
     fields.statusDestIp = addresses[3].value.value_or(fields.statusDestIp);
     fields.igmpFilter = options.igmp.value_or(fields.igmpFilter);
-    const auto usable = std::span(state.statusPorts).first(state.statusPortCount);
+    if (options.destPort) {
+        fields.destUdpPort = DestPortField(*options.destPort);
+    }
+    // The dialog offers only the usable ports; another cannot be chosen there.
+    const NetworkTarget target{
+        current.macAddress, current.ipAddress, state.statusPorts(),
+        [&state](const Ipv4Address& address) { return state.IsAddressAvailable(address); }};
     if (statusPort) {
+        const auto& usable = target.statusPorts;
         const auto found = std::find(usable.begin(), usable.end(), *statusPort);
         if (found == usable.end()) {
             std::string ports;
             for (const std::uint16_t port : usable) {
                 ports += (ports.empty() ? "" : ", ") + FormatStatusPortForChoice(port);
             }
-            json.insert("receiver", SessionReceiverJson(session));
-            return run.Fail(Outcome::Refused,
+            return run.Fail(Exit::Refused,
                             "Status Destination Port must be one of the status ports no other "
                             "program holds: " +
                                 ports,
@@ -143,38 +161,19 @@ int SetNetwork(CommandRun& run) {
         }
         fields.statusPortIndex = static_cast<std::size_t>(found - usable.begin());
     }
-    if (options.destPort) {
-        const auto port = ParseInteger(*options.destPort);
-        if (!port) {
-            json.insert("receiver", SessionReceiverJson(session));
-            ShowWarning(IntegerRangeText(kMinDestUdpPort, kMaxDestUdpPort));
-            return run.Finish(Outcome::Refused, json);
-        }
-        // Out of range stays out of range for the procedure's own check.
-        fields.destUdpPort = static_cast<int>(std::clamp<long long>(
-            *port, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-    }
-    if (fields.statusPortIndex && *fields.statusPortIndex < usable.size()) {
+    if (fields.statusPortIndex && *fields.statusPortIndex < target.statusPorts.size()) {
         json.insert("sent", NetworkSettingsJson(NetworkSettingsFromFields(
-                                fields, usable[*fields.statusPortIndex])));
+                                fields, target.statusPorts[*fields.statusPortIndex])));
     }
 
-    ProgressTrace progress;
-    FollowingConsole console(session.console());
-    NetworkConfiguration change(console);
-    const bool confirmed = change.Send(fields, progress);
+    SilentProgress progress;
+    FollowedLink followed(session);
+    const Outcome outcome = ChangeNetworkSettings(followed.link, target, fields, progress);
     json.insert("receiver", SessionReceiverJson(session));
-    // The list keeps the receiver's new address, confirmed or not: it may have moved.
-    if (console.followed()) {
+    if (followed.followed) {
         session.SaveFiles();
     }
-    if (confirmed) {
-        return run.Finish(Outcome::Done, json);
-    }
-    if (!progress.opened()) {
-        return run.Finish(Outcome::Refused, json);
-    }
-    return run.Finish(console.followed() ? Outcome::NotConfirmed : Outcome::NoAnswer, json);
+    return run.Report(outcome, json);
 }
 
 int SetRf(CommandRun& run) {
@@ -190,34 +189,30 @@ int SetRf(CommandRun& run) {
     // defaults stand for nothing the receiver said and are not sent unseen.
     const bool allGiven = options.symbolRate && options.frequency && options.lnbPower &&
                           options.horizontal && options.highBand;
-    const AppliedSettings& applied = state.appliedSettings;
+    const AppliedSettings& applied = state.appliedSettings();
     if (!allGiven && !(applied.defaultLoaded || applied.rfApplied) &&
         !session.WaitForFreshStatus()) {
-        return run.Fail(Outcome::NoFreshStatus,
+        return run.Fail(Exit::NoFreshStatus,
                         NotReceivingText(session, "give every option to send without it"), json);
     }
     const SatelliteValues shown = SatelliteValuesOnOpening(state);
-    const auto values = ReadSatelliteFields({FieldText(options.symbolRate, shown.symbolRateMsps),
-                                             FieldText(options.frequency, shown.frequencyMhz),
-                                             options.lnbPower.value_or(shown.lnbPower),
-                                             options.horizontal.value_or(shown.horizontal),
-                                             options.highBand.value_or(shown.highBand)});
-    if (!values) {
-        return run.Finish(Outcome::Refused, json);
+    const auto checked = CheckSatelliteFields({FieldText(options.symbolRate, shown.symbolRateMsps),
+                                               FieldText(options.frequency, shown.frequencyMhz),
+                                               options.lnbPower.value_or(shown.lnbPower),
+                                               options.horizontal.value_or(shown.horizontal),
+                                               options.highBand.value_or(shown.highBand)});
+    if (const auto* refusal = std::get_if<Outcome>(&checked)) {
+        return run.Report(*refusal, json);
     }
-    json.insert("sent", RfSettingsJson(RfSettingsFromValues(*values)));
-
-    ProgressTrace progress;
-    const std::uint32_t heardBefore = state.receiverStatus.receivedAt();
-    SatelliteConfiguration change(state);
-    if (change.Send(*values, progress)) {
+    const SatelliteValues& values = std::get<SatelliteValues>(checked);
+    json.insert("sent", RfSettingsJson(RfSettingsFromValues(values)));
+    SilentProgress progress;
+    ReceiverLink link = LinkToSelected(session.console());
+    const Outcome outcome = ChangeTuning(link, values, progress);
+    if (outcome.applied()) {
         session.SaveFiles();
-        return run.Finish(Outcome::Done, json);
     }
-    // The tries stop at the echo, and only an echo is followed by a status being stored.
-    const bool echoed = state.receiverStatus.receivedAt() != heardBefore ||
-                        progress.steps().size() != static_cast<std::size_t>(kExchangeAttempts);
-    return run.Finish(echoed ? Outcome::NotConfirmed : Outcome::NoAnswer, json);
+    return run.Report(outcome, json);
 }
 
 int PidsSet(CommandRun& run) {
@@ -241,14 +236,14 @@ int PidsSet(CommandRun& run) {
             ContentConfiguration single(scratch);
             ContentConfiguration& check = intoEmptyTable ? emptyTable : single;
             if (check.Add(text, std::nullopt) != PidEditResult::Added) {
-                return run.Finish(Outcome::Refused, json);
+                return run.Finish(Exit::Refused, json);
             }
         }
     }
-    ContentConfiguration content(session.state().appliedSettings);
+    ContentConfiguration content(session.state().appliedSettings());
     SilentProgress quiet;
     if (!content.Open(FormatIpv4(entry.ipAddress), quiet)) {
-        return run.Finish(Outcome::NoAnswer, json);
+        return run.Finish(Exit::NoAnswer, json);
     }
     PidTableEditor& editor = content.editor();
     if (options.clear || !options.pids.empty()) {
@@ -257,34 +252,20 @@ int PidsSet(CommandRun& run) {
     for (const std::string& text : options.remove) {
         const auto pid = ParsePidField(text);
         if (!editor.Delete(pid)) {
-            return run.Fail(Outcome::Refused,
-                            "PID " + std::to_string(*pid) + " is not in the table", json);
+            return run.Fail(Exit::Refused, "PID " + std::to_string(*pid) + " is not in the table",
+                            json);
         }
     }
     for (const auto* texts : {&options.add, &options.pids}) {
         for (const std::string& text : *texts) {
             if (content.Add(text, std::nullopt) != PidEditResult::Added) {
-                return run.Finish(Outcome::Refused, json);
+                return run.Finish(Exit::Refused, json);
             }
         }
     }
-    ProgressTrace progress;
-    const PidSendOutcome sent =
-        SendPidTable(content.channel(), editor.table(), progress, session.state().appliedSettings);
+    const Outcome outcome = content.Send(quiet);
     Merge(json, PidTableJson(editor.table()));
-    switch (sent) {
-        case PidSendOutcome::Verified:
-            ShowSuccess(kPidUploadSuccessText);
-            return run.Finish(Outcome::Done, json, PidTableText(editor.table()));
-        case PidSendOutcome::UploadFailed:
-            ShowError(kPidUploadErrorText);
-            return run.Finish(Outcome::NoAnswer, json);
-        case PidSendOutcome::VerifyDownloadFailed:
-        case PidSendOutcome::Mismatch:
-            break;
-    }
-    ShowError(kPidUploadErrorText);
-    return run.Finish(Outcome::NotConfirmed, json);
+    return run.Report(outcome, json, PidTableText(editor.table()));
 }
 
 int Save(CommandRun& run) {
@@ -298,19 +279,14 @@ int Save(CommandRun& run) {
     QJsonObject json{{"receiver", SessionReceiverJson(session)},
                      {"file", QString::fromStdString(path.string())}};
     if (std::filesystem::exists(path) && !run.request().yes) {
-        return run.Fail(Outcome::Refused, path.string() + " already exists; --yes replaces it",
-                        json);
+        return run.Fail(Exit::Refused, path.string() + " already exists; --yes replaces it", json);
     }
-    const bool fresh = session.WaitForFreshStatus();
-    if (SaveSettingsTo(session.state(), path)) {
-        return run.Finish(Outcome::Done, json, "Saved to " + path.string() + "\n");
-    }
-    if (!fresh) {
-        return run.Finish(Outcome::NoFreshStatus, json);
-    }
-    const auto& shown = run.prompts().shown();
-    const bool fileFailed = !shown.empty() && shown.back().text == kSaveFileFailedText;
-    return run.Finish(fileFailed ? Outcome::Failed : Outcome::NoAnswer, json);
+    // The console has been listening all along; q58ctl waits for the status it would have.
+    session.WaitForFreshStatus();
+    const ConsoleState& state = session.state();
+    const Outcome outcome = SaveReceiverSettings(session.entry(), state.receiverStatus(),
+                                                 state.appliedSettings(), path);
+    return run.Report(outcome, json, "Saved to " + path.string() + "\n");
 }
 
 int Load(CommandRun& run) {
@@ -320,24 +296,18 @@ int Load(CommandRun& run) {
         return status;
     }
     const std::filesystem::path path = run.request().file;
-    QJsonObject json{{"file", QString::fromStdString(path.string())}};
-    ProgressTrace progress;
-    FollowingConsole console(session.console());
-    const bool confirmed = RestoreSettingsFrom(console, path, progress);
-    json.insert("receiver", SessionReceiverJson(session));
-    if (console.followed()) {
+    ConsoleState& state = session.state();
+    SilentProgress progress;
+    FollowedLink followed(session);
+    const Outcome outcome = RestoreReceiverSettings(
+        followed.link, path,
+        [&state](const Ipv4Address& address) { return state.IsAddressOfAnotherReceiver(address); },
+        progress);
+    if (followed.followed) {
         session.SaveFiles();
     }
-    if (confirmed) {
-        return run.Finish(Outcome::Done, json);
-    }
-    if (!progress.opened()) {
-        // A file that reads whole was refused for its address; else the file failed.
-        const auto bytes = ReadFilePrefix(path, kSettingsRecordSize);
-        const bool readable = bytes && ParseSettingsRecord(*bytes);
-        return run.Finish(readable ? Outcome::Refused : Outcome::Failed, json);
-    }
-    return run.Finish(console.followed() ? Outcome::NotConfirmed : Outcome::NoAnswer, json);
+    return run.Report(outcome, {{"receiver", SessionReceiverJson(session)},
+                                {"file", QString::fromStdString(path.string())}});
 }
 
 int Reset(CommandRun& run) {
@@ -346,21 +316,15 @@ int Reset(CommandRun& run) {
     if (!SelectListening(session, run, "q58ctl reset", status)) {
         return status;
     }
-    const QJsonObject json{{"receiver", SessionReceiverJson(session)}};
-    ProgressTrace progress;
-    if (ResetReceiver(session.state(), progress)) {
-        return run.Finish(Outcome::Done, json);
-    }
-    // The tries advance in steps of kResetAttemptStep; only an echo leads to the other steps.
-    const auto& steps = progress.steps();
-    const bool echoed = std::any_of(steps.begin(), steps.end(),
-                                    [](int step) { return step % kResetAttemptStep != 0; });
-    return run.Finish(echoed ? Outcome::NotConfirmed : Outcome::NoAnswer, json);
+    SilentProgress progress;
+    ReceiverLink link = LinkToSelected(session.console());
+    return run.Report(ResetReceiver(link, progress), {{"receiver", SessionReceiverJson(session)}});
 }
 
 namespace {
 
-// The address change dialog's part, answered from the command line.
+// The address change dialog's part, answered from the command line; the outcome of the change
+// that follows is kept for the exit status.
 class MoveDialogs final : public DetectorDialogs {
 public:
     explicit MoveDialogs(const Ipv4Address& address) : address_(address) {}
@@ -371,12 +335,15 @@ public:
         return accepted_;
     }
     bool AskManualDevice(DeviceDetector&) override { return false; }
+    void Report(const Outcome& outcome) override { outcome_ = outcome; }
 
     bool accepted() const { return accepted_; }
+    const std::optional<Outcome>& outcome() const { return outcome_; }
 
 private:
     Ipv4Address address_;
     bool accepted_ = false;
+    std::optional<Outcome> outcome_;
 };
 
 }  // namespace
@@ -384,57 +351,55 @@ private:
 int Move(CommandRun& run) {
     const auto mac = ParseMacArgument(run.request().mac);
     if (!mac) {
-        return run.Fail(Outcome::Usage,
+        return run.Fail(Exit::Usage,
                         "MAC must read like 02-51-58-00-00-01, not '" + run.request().mac + "'");
     }
     const auto address = ParseIpv4Text(run.request().newIp);
     if (!address) {
-        return run.Fail(Outcome::Usage, "IP: not an IPv4 address: " + run.request().newIp);
+        return run.Fail(Exit::Usage, "IP: not an IPv4 address: " + run.request().newIp);
     }
     Session session(run.DataDirectory());
     session.LoadDeviceList();
     ConsoleState& state = session.state();
-    const auto index = state.devices.FindByMac(*mac);
+    const auto index = state.devices().FindByMac(*mac);
     if (!index) {
-        return run.Fail(Outcome::Usage, "No receiver " + FormatMac(*mac) + " in the device list");
+        return run.Fail(Exit::Usage, "No receiver " + FormatMac(*mac) + " in the device list");
     }
     int status = 0;
     if (!HoldStatusPorts(session, run, "q58ctl move", status)) {
         return status;
     }
-    const Ipv4Address previous = state.devices.entries[*index].ipAddress;
-    DeviceDetector& detector = state.detector;
-    detector.devices() = state.devices;
+    const Ipv4Address previous = state.devices().entries[*index].ipAddress;
+    DeviceDetector& detector = state.detector();
+    detector.devices() = state.devices();
     HostAddressList hosts;
     ReadHostAddresses(hosts);
     detector.SetHostAddresses(hosts);
     MoveDialogs dialogs(*address);
     detector.SetDialogs(&dialogs);
-    const std::size_t shownBefore = run.prompts().shown().size();
     detector.ChangeDeviceAddress(*mac, previous, *index);
     detector.SetDialogs(nullptr);
 
     QJsonObject json{{"previousIp", QString::fromStdString(FormatIpv4(previous))}};
+    const auto receiverJson = [&] {
+        return ReceiverJson(state.devices().entries[*index], *index,
+                            *index == state.selectedIndex());
+    };
     if (!dialogs.accepted()) {
-        json.insert("receiver", ReceiverJson(state.devices.entries[*index], *index,
-                                             *index == state.selectedIndex));
-        return run.Finish(Outcome::Refused, json);
+        json.insert("receiver", receiverJson());
+        return run.Finish(Exit::Refused, json);
     }
-    // Without a neighbour entry for it the flow ends before the entry changes, after its box.
-    if (detector.devices().entries[*index].ipAddress == previous) {
-        json.insert("receiver", ReceiverJson(state.devices.entries[*index], *index,
-                                             *index == state.selectedIndex));
-        return run.Finish(Outcome::Failed, json);
+    // Without a neighbour entry for the address the flow ends after its box, before it starts.
+    if (!dialogs.outcome()) {
+        json.insert("receiver", receiverJson());
+        return run.Finish(Exit::Failed, json);
     }
     // The list takes the new address at once, whatever the receiver does.
-    state.devices = detector.devices();
+    state.SetDevices(detector.devices());
     session.SaveFiles();
-    const DeviceEntry& moved = state.devices.entries[*index];
-    json.insert("receiver", ReceiverJson(moved, *index, *index == state.selectedIndex));
-    if (run.prompts().shown().size() != shownBefore) {
-        return run.Finish(Outcome::NoAnswer, json);
-    }
-    return run.Finish(Outcome::Done, json, "Moved " + ReceiverText(moved) + "\n");
+    json.insert("receiver", receiverJson());
+    return run.Report(*dialogs.outcome(), json,
+                      "Moved " + ReceiverText(state.devices().entries[*index]) + "\n");
 }
 
 }  // namespace q58::ctl

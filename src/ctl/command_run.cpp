@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "config/outcome_messages.h"
 #include "ctl/ctl_output.h"
 #include "platform/data_directory.h"
 
@@ -14,29 +15,35 @@ std::filesystem::path CommandRun::DataDirectory() const {
     return request_.dataDir.empty() ? UserDataDirectory() : std::filesystem::path(request_.dataDir);
 }
 
-int CommandRun::Finish(Outcome outcome, QJsonObject json, const std::string& text) {
+int CommandRun::Finish(Exit exit, QJsonObject json, const std::string& text) {
     if (request_.json) {
-        json.insert("outcome", OutcomeName(outcome));
-        json.insert("exitCode", ExitStatus(outcome));
+        json.insert("outcome", ExitName(exit));
+        json.insert("exitCode", ExitStatus(exit));
         json.insert("messages", prompts_.messages());
         std::fputs(JsonText(json, false).c_str(), stdout);
     } else {
         std::fputs(text.c_str(), stdout);
     }
     std::fflush(stdout);
-    return ExitStatus(outcome);
+    return ExitStatus(exit);
 }
 
-int CommandRun::Fail(Outcome outcome, const std::string& text, QJsonObject json) {
+int CommandRun::Fail(Exit exit, const std::string& text, QJsonObject json) {
     prompts_.Error(text);
-    return Finish(outcome, std::move(json));
+    return Finish(exit, std::move(json));
+}
+
+int CommandRun::Report(const Outcome& outcome, QJsonObject json, const std::string& text) {
+    ShowOutcome(outcome);
+    const Exit exit = ExitOf(outcome);
+    return Finish(exit, std::move(json), exit == Exit::Done ? text : std::string());
 }
 
 std::optional<std::size_t> ChooseListed(Session& session, CommandRun& run, int& status) {
     session.LoadDeviceList();
     const ReceiverChoice choice = session.Choose(run.request().receiver);
     if (!choice.index) {
-        status = run.Fail(Outcome::Usage, choice.error);
+        status = run.Fail(Exit::Usage, choice.error);
     }
     return choice.index;
 }
@@ -45,7 +52,7 @@ bool HoldStatusPorts(Session& session, CommandRun& run, std::string_view holder,
     if (session.HoldStatusPorts(holder)) {
         return true;
     }
-    status = run.Fail(Outcome::PortsHeld, session.heldText());
+    status = run.Fail(Exit::PortsHeld, session.heldText());
     return false;
 }
 
@@ -57,7 +64,7 @@ std::optional<std::size_t> SelectListening(Session& session, CommandRun& run,
     }
     // Held by a program outside the console's family: the console's warning has said so.
     if (!session.Select(*index)) {
-        status = run.Finish(Outcome::PortsHeld, {{"receiver", SessionReceiverJson(session)}});
+        status = run.Finish(Exit::PortsHeld, {{"receiver", SessionReceiverJson(session)}});
         return std::nullopt;
     }
     return index;

@@ -26,10 +26,13 @@ public:
     std::filesystem::path DataDirectory() const;
 
     // Prints the result, text or JSON (with outcome, exitCode and messages), and gives the exit
-    // status of the outcome.
-    int Finish(Outcome outcome, QJsonObject json = {}, const std::string& text = {});
+    // status.
+    int Finish(Exit exit, QJsonObject json = {}, const std::string& text = {});
     // q58ctl's own error text, shown as the console shows its boxes, then Finish.
-    int Fail(Outcome outcome, const std::string& text, QJsonObject json = {});
+    int Fail(Exit exit, const std::string& text, QJsonObject json = {});
+    // A procedure's outcome: its text as the console's box would show it, then Finish with the
+    // exit it ends in.
+    int Report(const Outcome& outcome, QJsonObject json = {}, const std::string& text = {});
 
 private:
     const Request& request_;

@@ -131,7 +131,7 @@ public:
 private:
     ParsedCommandLine UsageError(const std::string& what) {
         ParsedCommandLine parsed;
-        parsed.exitStatus = ExitStatus(Outcome::Usage);
+        parsed.exitStatus = ExitStatus(Exit::Usage);
         parsed.error =
             std::string(kProgram) + ": " + what + "\nTry '" + PathOf(Deepest()) + " --help'.\n";
         return parsed;

@@ -38,7 +38,7 @@ int RunCommand(const Request& request) {
         case Command::Monitor:
             return Monitor(run);
     }
-    return ExitStatus(Outcome::Usage);
+    return ExitStatus(Exit::Usage);
 }
 
 }  // namespace q58::ctl

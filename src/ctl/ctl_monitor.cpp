@@ -23,13 +23,13 @@ int Monitor(CommandRun& run) {
     };
     switch (RunMonitor(options)) {
         case MonitorOutcome::Stopped:
-            return ExitStatus(Outcome::Done);
+            return ExitStatus(Exit::Done);
         case MonitorOutcome::BadListenAddress:
-            return ExitStatus(Outcome::Usage);
+            return ExitStatus(Exit::Usage);
         case MonitorOutcome::ListenFailed:
             break;
     }
-    return ExitStatus(Outcome::Failed);
+    return ExitStatus(Exit::Failed);
 }
 
 }  // namespace q58::ctl

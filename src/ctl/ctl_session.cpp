@@ -20,9 +20,7 @@ bool Session::LoadDeviceList() {
         return false;
     }
     saved_ = *saved;
-    state_.devices = saved->devices;
-    state_.deviceListLoaded = true;
-    state_.selectedIndex = savedSelection();
+    state_.TakeSavedDeviceList(*saved);
     return true;
 }
 
@@ -50,7 +48,7 @@ bool Session::HoldStatusPorts(std::string_view holder) {
 }
 
 bool Session::ProbeStatusPorts() {
-    DeviceDetector& detector = state_.detector;
+    DeviceDetector& detector = state_.detector();
     if (!detector.Start()) {
         return false;
     }
@@ -61,32 +59,26 @@ bool Session::ProbeStatusPorts() {
 }
 
 bool Session::Select(std::size_t index) {
-    state_.selectedIndex = static_cast<std::uint32_t>(index);
     selected_ = index;
-    state_.appliedSettings = {};
+    state_.appliedSettings() = {};
     if (selectedIsSaved()) {
         state_.LoadDefaultSettings();
     }
-    console_.ApplySelection();
-    console_.BindStatusPort(entry().statusPort);
-    return state_.receiverStatus.socket().isOpen();
+    console_.SelectReceiver(static_cast<std::uint32_t>(index));
+    return state_.receiverStatus().socket().isOpen();
 }
 
 bool Session::WaitForFreshStatus() {
-    return state_.receiverStatus.WaitForStatus(kStatusFreshMs);
+    return state_.receiverStatus().WaitForStatus(kStatusFreshMs);
 }
 
 void Session::SaveFiles() {
-    const std::uint32_t worked = state_.selectedIndex;
     if (selectedIsSaved()) {
         SaveConsoleFiles(state_);
         return;
     }
     // The list's own selection stays; the settings record is not this receiver's.
-    state_.selectedIndex = savedSelection();
-    WriteDeviceListFile({state_.selectedIndex, state_.devices},
-                        state_.FilePath(kDeviceListFileName));
-    state_.selectedIndex = worked;
+    WriteDeviceListFile({savedSelection(), state_.devices()}, state_.FilePath(kDeviceListFileName));
 }
 
 }  // namespace q58::ctl

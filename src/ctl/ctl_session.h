@@ -49,7 +49,7 @@ public:
     bool Select(std::size_t index);
     bool selectedIsSaved() const { return selected_ && *selected_ == savedSelection(); }
     const DeviceEntry& entry() const { return *state_.selectedEntry(); }
-    std::size_t index() const { return state_.selectedIndex; }
+    std::size_t index() const { return state_.selectedIndex(); }
 
     // One status within the freshness window; the console's record then holds it.
     bool WaitForFreshStatus();

@@ -2,26 +2,46 @@
 
 namespace q58::ctl {
 
-const char* OutcomeName(Outcome outcome) {
-    switch (outcome) {
-        case Outcome::Done:
+const char* ExitName(Exit exit) {
+    switch (exit) {
+        case Exit::Done:
             return "done";
-        case Outcome::Failed:
+        case Exit::Failed:
             return "failed";
-        case Outcome::Usage:
+        case Exit::Usage:
             return "usage";
-        case Outcome::Refused:
+        case Exit::Refused:
             return "refused";
-        case Outcome::NoAnswer:
+        case Exit::NoAnswer:
             return "noAnswer";
-        case Outcome::NotConfirmed:
+        case Exit::NotConfirmed:
             return "notConfirmed";
-        case Outcome::NoFreshStatus:
+        case Exit::NoFreshStatus:
             return "noFreshStatus";
-        case Outcome::PortsHeld:
+        case Exit::PortsHeld:
             return "portsHeld";
     }
     return "failed";
+}
+
+Exit ExitOf(const Outcome& outcome) {
+    switch (outcome.kind) {
+        case OutcomeKind::Applied:
+            return Exit::Done;
+        case OutcomeKind::Refused:
+            return Exit::Refused;
+        case OutcomeKind::NoEcho:
+            return Exit::NoAnswer;
+        case OutcomeKind::NoFreshStatus:
+            return Exit::NoFreshStatus;
+        case OutcomeKind::NotConfirmed:
+            return Exit::NotConfirmed;
+        // Nothing done, with nothing more to say: the reason has been given on the way.
+        case OutcomeKind::Cancelled:
+        case OutcomeKind::FileError:
+            break;
+    }
+    return Exit::Failed;
 }
 
 }  // namespace q58::ctl

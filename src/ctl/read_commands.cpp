@@ -24,7 +24,7 @@ namespace {
 constexpr std::chrono::milliseconds kDetectionTime{4000};
 
 StatusReport ReportOf(Session& session, const std::string& receivedAt) {
-    const ReceiverStatus& status = session.state().receiverStatus;
+    const ReceiverStatus& status = session.state().receiverStatus();
     return {session.entry(), session.index(), session.selectedIsSaved(),
             status.packet(), receivedAt,      status.uncorrectableTotal()};
 }
@@ -41,7 +41,7 @@ public:
     }
 
     int Run(CommandRun& run, Session& session) {
-        ReceiverStatus& status = session.state().receiverStatus;
+        ReceiverStatus& status = session.state().receiverStatus();
         const bool json = run.request().json;
         status.SetStoreObserver([&](const StatusPacket&, std::uint32_t) {
             const StatusReport report = ReportOf(session, NowIsoText());
@@ -52,7 +52,7 @@ public:
         if (!stopped_) {
             loop_.exec();
         }
-        return ExitStatus(Outcome::Done);
+        return ExitStatus(Exit::Done);
     }
 
 private:
@@ -67,7 +67,7 @@ int List(CommandRun& run) {
     Session session(run.DataDirectory());
     session.LoadDeviceList();
     const DeviceListFile& list = session.savedList();
-    return run.Finish(Outcome::Done, DeviceListJson(list), DeviceListText(list));
+    return run.Finish(Exit::Done, DeviceListJson(list), DeviceListText(list));
 }
 
 int Detect(CommandRun& run) {
@@ -80,8 +80,8 @@ int Detect(CommandRun& run) {
     ConsoleState& state = session.state();
     const MacAddress previouslySelected =
         hadList && state.selectedEntry() ? state.selectedEntry()->macAddress : MacAddress{};
-    if (!state.detector.Start()) {
-        return run.Fail(Outcome::PortsHeld, kAllStatusPortsBusyText);
+    if (!state.detector().Start()) {
+        return run.Fail(Exit::PortsHeld, kAllStatusPortsBusyText);
     }
     // The detector hears receivers through the event loop, as the console's timer lets it.
     QEventLoop loop;
@@ -89,24 +89,24 @@ int Detect(CommandRun& run) {
     loop.exec();
     // Its checks warn through the prompts; moving a receiver is 'q58ctl move', and manual entry
     // has no command line: the busy-port question is answered No.
-    state.detector.Finish(false);
+    state.detector().Finish(false);
     state.TakeDetectorResults(true);
-    state.selectedIndex = SelectedIndexForMac(state.devices, previouslySelected);
+    state.SetSelectedIndex(SelectedIndexForMac(state.devices(), previouslySelected));
 
-    const DeviceListFile found{state.selectedIndex, state.devices};
+    const DeviceListFile found{state.selectedIndex(), state.devices()};
     QJsonObject json = DeviceListJson(found);
     QJsonArray busy;
-    for (const std::uint16_t port : state.detector.busyPorts()) {
+    for (const std::uint16_t port : state.detector().busyPorts()) {
         busy.append(port);
     }
     QJsonArray usable;
-    for (std::uint32_t i = 0; i < state.statusPortCount; ++i) {
-        usable.append(state.statusPorts[i]);
+    for (const std::uint16_t port : state.statusPorts()) {
+        usable.append(port);
     }
     json.insert("busyPorts", busy);
     json.insert("statusPorts", usable);
     std::string text = DeviceListText(found);
-    for (const std::uint16_t port : state.detector.busyPorts()) {
+    for (const std::uint16_t port : state.detector().busyPorts()) {
         text += "Status port " + FormatStatusPortForList(port) + " is held by another program\n";
     }
 
@@ -120,12 +120,12 @@ int Detect(CommandRun& run) {
             text += "Saved to " + state.FilePath(kDeviceListFileName).string() + "\n";
         } else {
             json.insert("saved", false);
-            return run.Fail(Outcome::Failed,
+            return run.Fail(Exit::Failed,
                             "Cannot write " + state.FilePath(kDeviceListFileName).string(), json);
         }
     }
     json.insert("saved", saved);
-    return run.Finish(Outcome::Done, json, text);
+    return run.Finish(Exit::Done, json, text);
 }
 
 int Status(CommandRun& run) {
@@ -143,15 +143,15 @@ int Status(CommandRun& run) {
         return watching->Run(run, session);
     }
     std::string receivedAt;
-    session.state().receiverStatus.SetStoreObserver(
+    session.state().receiverStatus().SetStoreObserver(
         [&receivedAt](const StatusPacket&, std::uint32_t) { receivedAt = NowIsoText(); });
     if (!session.WaitForFreshStatus()) {
-        return run.Fail(Outcome::NoFreshStatus,
+        return run.Fail(Exit::NoFreshStatus,
                         "Not receiving status from " + ReceiverText(session.entry()),
                         {{"receiver", SessionReceiverJson(session)}});
     }
     const StatusReport report = ReportOf(session, receivedAt);
-    return run.Finish(Outcome::Done, StatusJson(report), StatusText(report));
+    return run.Finish(Exit::Done, StatusJson(report), StatusText(report));
 }
 
 int PidsGet(CommandRun& run) {
@@ -163,14 +163,14 @@ int PidsGet(CommandRun& run) {
     }
     const DeviceEntry entry = session.savedList().devices.entries[*index];
     QJsonObject json{{"receiver", ReceiverJson(entry, *index, *index == session.index())}};
-    ContentConfiguration content(session.state().appliedSettings);
+    ContentConfiguration content(session.state().appliedSettings());
     SilentProgress progress;
     if (!content.Open(FormatIpv4(entry.ipAddress), progress)) {
-        return run.Finish(Outcome::NoAnswer, json);
+        return run.Finish(Exit::NoAnswer, json);
     }
     const PidTable& table = content.editor().table();
     Merge(json, PidTableJson(table));
-    return run.Finish(Outcome::Done, json, PidTableText(table));
+    return run.Finish(Exit::Done, json, PidTableText(table));
 }
 
 int DvbMac(CommandRun& run) {
@@ -195,8 +195,7 @@ int DvbMac(CommandRun& run) {
         if (options.hub) {
             const auto hub = ParseIpv4Text(*options.hub);
             if (!hub) {
-                return run.Fail(Outcome::Usage, "--hub: not an IPv4 address: " + *options.hub,
-                                json);
+                return run.Fail(Exit::Usage, "--hub: not an IPv4 address: " + *options.hub, json);
             }
             form.hubAddress = *hub;
         }
@@ -204,14 +203,14 @@ int DvbMac(CommandRun& run) {
             case DvbMacSaveResult::Saved:
                 break;
             case DvbMacSaveResult::InvalidMac:
-                return run.Finish(Outcome::Refused, json);
+                return run.Finish(Exit::Refused, json);
             case DvbMacSaveResult::Failed:
-                return run.Finish(Outcome::Failed, json);
+                return run.Finish(Exit::Failed, json);
         }
         form = configuration.Load();
     }
     Merge(json, DvbMacJson(form, entry.macAddress, entry.ipAddress));
-    return run.Finish(Outcome::Done, json, DvbMacText(form, entry.macAddress, entry.ipAddress));
+    return run.Finish(Exit::Done, json, DvbMacText(form, entry.macAddress, entry.ipAddress));
 }
 
 }  // namespace q58::ctl

@@ -1,8 +1,6 @@
 #include "devices/static_arp_entry.h"
 
 #include "devices/host_network_utils.h"
-#include "formats/device_messages.h"
-#include "platform/prompts.h"
 
 namespace q58 {
 
@@ -19,12 +17,8 @@ std::optional<StaticArpEntry> StaticArpEntry::Add(const Ipv4Address& address,
     return StaticArpEntry(std::move(*entry));
 }
 
-bool CheckNeighbourEntryFor(const Ipv4Address& address) {
-    if (!FindInterfaceIndex(address) || NeighbourEntriesAvailable()) {
-        return true;
-    }
-    ShowError(kNeighbourHelperText + NeighbourHelperPath().string());
-    return false;
+bool NeighbourEntryPossibleFor(const Ipv4Address& address) {
+    return !FindInterfaceIndex(address) || NeighbourEntriesAvailable();
 }
 
 }  // namespace q58

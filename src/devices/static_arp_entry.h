@@ -25,10 +25,11 @@ private:
     NeighbourEntry entry_;
 };
 
-// The check a move by MAC makes before it sends anything: false, after the "Error" box that says
-// what to run, when an interface reaches the address but this process can have no neighbour
-// entry (no helper, or one without its capability). Where nothing reaches the address the move
-// fails later in its own words, as it always has.
-bool CheckNeighbourEntryFor(const Ipv4Address& address);
+// The check a move by MAC makes before it sends anything: false when an interface reaches the
+// address but this process can have no neighbour entry (no helper, or one without its
+// capability); the move is refused then with Reason::NoNeighbourHelper, whose text says what to
+// run. Where nothing reaches the address the move fails later in its own words, as it always
+// has.
+bool NeighbourEntryPossibleFor(const Ipv4Address& address);
 
 }  // namespace q58

@@ -74,6 +74,17 @@ bool DeviceList::IsAddressListed(const Ipv4Address& address) const {
                        [&address](const DeviceEntry& entry) { return entry.ipAddress == address; });
 }
 
+std::uint32_t SelectedIndexForMac(const DeviceList& devices, const MacAddress& mac) {
+    std::uint32_t selected = 0;
+    const auto entries = devices.valid();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].macAddress == mac) {
+            selected = static_cast<std::uint32_t>(i);
+        }
+    }
+    return selected;
+}
+
 std::string FormatStatusPortForList(std::uint16_t port) {
     char text[16];
     std::snprintf(text, sizeof text, "%d (0x%04X)", port, port);

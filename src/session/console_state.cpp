@@ -7,15 +7,25 @@
 namespace q58 {
 
 ConsoleState::ConsoleState(std::filesystem::path directory) : directory_(std::move(directory)) {
-    detector.SetPortHistoryPath(FilePath(kPortHistoryFileName));
-    receiverStatus.SetStoreObserver([this](const StatusPacket& packet, std::uint32_t receivedAt) {
-        signalHistory.Add(packet, receivedAt);
+    detector_.SetPortHistoryPath(FilePath(kPortHistoryFileName));
+    receiverStatus_.SetStoreObserver([this](const StatusPacket& packet, std::uint32_t receivedAt) {
+        signalHistory_.Add(packet, receivedAt);
     });
 }
 
+void ConsoleState::TakeSavedDeviceList(const DeviceListFile& saved) {
+    devices_ = saved.devices;
+    deviceListLoaded_ = true;
+    selectedIndex_ = saved.selectedIndex < devices_.valid().size() ? saved.selectedIndex : 0;
+}
+
+std::optional<DeviceListFile> ConsoleState::ReadSavedDeviceList() const {
+    return ReadDeviceListFile(FilePath(kDeviceListFileName));
+}
+
 const DeviceEntry* ConsoleState::selectedEntry() const {
-    const auto entries = devices.valid();
-    return selectedIndex < entries.size() ? &entries[selectedIndex] : nullptr;
+    const auto entries = devices_.valid();
+    return selectedIndex_ < entries.size() ? &entries[selectedIndex_] : nullptr;
 }
 
 std::string ConsoleState::selectedAddressText() const {
@@ -23,48 +33,62 @@ std::string ConsoleState::selectedAddressText() const {
     return entry ? FormatIpv4(entry->ipAddress) : std::string();
 }
 
-void ConsoleState::LoadDefaultSettings() {
-    appliedSettings.defaultLoaded = false;
-    if (const auto record = ReadSettingsFile(FilePath(kDefaultSettingsFileName))) {
-        appliedSettings.record = *record;
-        appliedSettings.defaultLoaded = true;
+bool ConsoleState::MoveSelectedReceiver(const Ipv4Address& address, std::uint16_t statusPort) {
+    if (selectedEntry() == nullptr) {
+        return false;
     }
+    DeviceEntry& entry = devices_.entries[selectedIndex_];
+    entry.ipAddress = address;
+    entry.statusPort = statusPort;
+    return true;
 }
 
-std::optional<DeviceListFile> ConsoleState::ReadSavedDeviceList() const {
-    return ReadDeviceListFile(FilePath(kDeviceListFileName));
+void ConsoleState::SetStatusPorts(std::vector<std::uint16_t> ports) {
+    if (ports.size() > kDefaultStatusPortCount) {
+        ports.resize(kDefaultStatusPortCount);
+    }
+    statusPorts_ = std::move(ports);
 }
 
 void ConsoleState::TakeDetectorResults(bool takeDevices) {
-    const DetectionResults results = detector.GetResults();
+    DetectionResults results = detector_.GetResults();
     if (takeDevices) {
-        devices = results.devices;
+        devices_ = results.devices;
     }
-    statusPorts.fill(0);
-    statusPortCount =
-        static_cast<std::uint32_t>(std::min(results.statusPorts.size(), statusPorts.size()));
-    std::copy_n(results.statusPorts.begin(), statusPortCount, statusPorts.begin());
-    hostAddresses = detector.GetHostAddresses();
+    SetStatusPorts(std::move(results.statusPorts));
+    hostAddresses_ = detector_.GetHostAddresses();
+}
+
+void ConsoleState::LoadDefaultSettings() {
+    appliedSettings_.defaultLoaded = false;
+    if (const auto record = ReadSettingsFile(FilePath(kDefaultSettingsFileName))) {
+        appliedSettings_.record = *record;
+        appliedSettings_.defaultLoaded = true;
+    }
+}
+
+ReceiverLink ConsoleState::SelectedLink() {
+    return {selectedAddressText(), receiverStatus_, appliedSettings_};
 }
 
 void ConsoleState::PointStatusAtSelection() {
-    receiverStatus.SetReceiverIpText(selectedAddressText());
-    receiverStatus.ResetUncorrectableTotal();
+    receiverStatus_.SetReceiverIpText(selectedAddressText());
+    receiverStatus_.ResetUncorrectableTotal();
     if (const DeviceEntry* entry = selectedEntry()) {
-        signalHistory.Follow(entry->macAddress);
+        signalHistory_.Follow(entry->macAddress);
     }
 }
 
 void ConsoleState::BindStatusPort(std::uint16_t port) {
-    receiverStatus.CloseStatusSocket();
-    receiverStatus.SetStatusPort(port);
-    receiverStatus.OpenStatusSocket();
+    receiverStatus_.CloseStatusSocket();
+    receiverStatus_.SetStatusPort(port);
+    receiverStatus_.OpenStatusSocket();
 }
 
 bool ConsoleState::IsAddressOfAnotherReceiver(const Ipv4Address& address) const {
-    const auto entries = devices.valid();
+    const auto entries = devices_.valid();
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (i != selectedIndex && entries[i].ipAddress == address) {
+        if (i != selectedIndex_ && entries[i].ipAddress == address) {
             return true;
         }
     }
@@ -72,7 +96,7 @@ bool ConsoleState::IsAddressOfAnotherReceiver(const Ipv4Address& address) const 
 }
 
 bool ConsoleState::IsAddressAvailable(const Ipv4Address& address) const {
-    return FindAddressProblem(address, devices, hostAddresses, selectedIndex) ==
+    return FindAddressProblem(address, devices_, hostAddresses_, selectedIndex_) ==
            AddressProblem::kNone;
 }
 

@@ -74,7 +74,7 @@ TEST_F(CtlOnTheBed, SetNetworkMovesTheReceiverAndFollowsIt) {
     EXPECT_EQ(status.json()["receiverMac"].toString().toStdString(), FormatMac(bed_.host(0).mac));
 }
 
-TEST_F(CtlOnTheBed, SetNetworkRefusalsAndAnUnconfirmedMove) {
+TEST_F(CtlOnTheBed, SetNetworkRefusalsAndAnUnprovenMove) {
     struct Case {
         QStringList arguments;
         std::string err;
@@ -97,10 +97,11 @@ TEST_F(CtlOnTheBed, SetNetworkRefusalsAndAnUnconfirmedMove) {
     }
     EXPECT_EQ(receivers_.StateOf(0).address(), bed_.host(0).address) << "nothing was sent";
 
-    // Echoed but not applied: not confirmed, and the list keeps the new address all the same.
+    // Echoed but not applied: no status comes from the new address, and the list keeps it all
+    // the same.
     receivers_.With(0, [](sim::SimulatedReceiver& r) { r.faults().ignoreNetworkSettings = true; });
     const CtlResult ignored = Run({"set-network", "0", "--ip", "10.58.1.77"});
-    EXPECT_EQ(ignored.exitCode, 5);
+    EXPECT_EQ(ignored.exitCode, 6);
     EXPECT_EQ(ignored.err, "Error: Unable to apply new network settings to Q58\n");
     EXPECT_EQ(Listed(0).ipAddress, kNewAddress);
 }

@@ -24,9 +24,9 @@ using sim::ReceiverThread;
 using test::CtlResult;
 
 constexpr std::uint16_t kStatusPort = 47351;
-constexpr Ipv4Address kAddress = {127, 0, 0, 76};
+constexpr Ipv4Address kAddress = {127, 0, 20, 76};
 constexpr MacAddress kMac = {0x02, 0x51, 0x58, 0x00, 0x07, 0x06};
-constexpr Ipv4Address kOtherAddress = {127, 0, 0, 77};
+constexpr Ipv4Address kOtherAddress = {127, 0, 20, 77};
 
 bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
@@ -114,15 +114,23 @@ TEST_F(CtlChangeCommands, SetRfFailuresHaveTheirOwnStatusAndTheConsolesText) {
     };
     const Case cases[] = {
         {"no echo", [](sim::ReceiverFaults& f) { f.swallowReplies = 100; }, 4, "noAnswer"},
+        {"echoed, then silent", [](sim::ReceiverFaults& f) { f.statusLength = 100; }, 6,
+         "noFreshStatus"},
         {"echoed, not applied", [](sim::ReceiverFaults& f) { f.ignoreRfSettings = true; }, 5,
          "notConfirmed"},
         {"applied, reported off", [](sim::ReceiverFaults& f) { f.frequencyOffset = 101; }, 5,
          "notConfirmed"},
     };
+    int frequency = 1500;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         receiver_.SetFaults(c.faults);
-        const CtlResult result = Run({"set-rf", "1", "--frequency", "1500", "--json"});
+        // Every option given, so nothing waits for a status before the send; a tuning of its
+        // own for each case, which no earlier case can have applied.
+        frequency += 100;
+        const CtlResult result =
+            Run({"set-rf", "1", "--symbol-rate", "27.5", "--frequency", QString::number(frequency),
+                 "--lnb", "on", "--polarity", "vertical", "--band", "low", "--json"});
         EXPECT_EQ(result.exitCode, c.exitCode);
         EXPECT_EQ(result.err, "Error: Unable to apply new RF settings to Q58\n");
         EXPECT_EQ(result.json()["outcome"].toString(), c.outcome);
@@ -151,7 +159,7 @@ TEST_F(CtlChangeCommands, SetRfRefusesBadNumbersAndAStaleReceiverBeforeSendingAn
     const CtlResult stale = Run({"set-rf", "1", "--frequency", "1300"});
     EXPECT_EQ(stale.exitCode, 6);
     EXPECT_EQ(stale.err,
-              "Error: Not receiving status from 02-51-58-00-07-06 (127.0.0.76), status port 47351 "
+              "Error: Not receiving status from 02-51-58-00-07-06 (127.0.20.76), status port 47351 "
               "(0xB8F7); give every option to send without it\n");
     EXPECT_EQ(Commands(), 0u) << "nothing refused was sent";
 }
@@ -165,8 +173,8 @@ TEST_F(CtlChangeCommands, SetNetworkRefusesWhatTheDialogRefusesAndSendsNothing) 
     const std::string unavailable = "Warning: " + AddressUnavailableText(kMac, kAddress) + "\n";
     const Case cases[] = {
         // Loopback is none of the host's networks.
-        {{"--ip", "127.0.0.90"}, 3, unavailable},
-        {{"--ip", "127.0.0.77"}, 3, unavailable},
+        {{"--ip", "127.0.20.90"}, 3, unavailable},
+        {{"--ip", "127.0.20.77"}, 3, unavailable},
         {{"--dest-port", "65536"}, 3, "Warning: Please enter an integer between 1 and 65535.\n"},
         {{"--dest-port", "many"}, 3, "Warning: Please enter an integer between 1 and 65535.\n"},
         {{"--status-port", "1234"},
@@ -183,10 +191,10 @@ TEST_F(CtlChangeCommands, SetNetworkRefusesWhatTheDialogRefusesAndSendsNothing) 
         EXPECT_EQ(result.exitCode, c.exitCode);
         EXPECT_TRUE(result.err.starts_with(c.err)) << result.err;
     }
-    const CtlResult json = Run({"set-network", "1", "--ip", "127.0.0.90", "--json"});
+    const CtlResult json = Run({"set-network", "1", "--ip", "127.0.20.90", "--json"});
     EXPECT_EQ(json.json()["outcome"].toString(), "refused");
-    EXPECT_EQ(json.json()["previousIp"].toString(), "127.0.0.76");
-    EXPECT_EQ(json.json()["sent"].toObject()["receiverIp"].toString(), "127.0.0.90");
+    EXPECT_EQ(json.json()["previousIp"].toString(), "127.0.20.76");
+    EXPECT_EQ(json.json()["sent"].toObject()["receiverIp"].toString(), "127.0.20.90");
     EXPECT_EQ(Commands(), 0u) << "nothing refused was sent";
     EXPECT_EQ(ReadDeviceListFile(data() / kDeviceListFileName)->devices.entries[1].ipAddress,
               kAddress);
@@ -328,7 +336,7 @@ TEST_F(CtlChangeCommands, LoadRefusesABadFileOrAnotherReceiversAddressBeforeSend
     EXPECT_EQ(refused.exitCode, 3);
     EXPECT_EQ(refused.err,
               "Error: Unable to restore settings to Q58\nThe IP address you wish to restore "
-              "(127.0.0.77) is already in use on the network\n");
+              "(127.0.20.77) is already in use on the network\n");
 
     const CtlResult missing = Run({"load", "1", "/nonexistent/file.Q58"});
     EXPECT_EQ(missing.exitCode, 2) << "the command line names no file";
@@ -347,20 +355,20 @@ TEST_F(CtlChangeCommands, ResetWaitsForTheReceiverToReportAgain) {
     EXPECT_EQ(silent.err, "Error: Unable to reset Q58\nPlease check network settings\n");
 }
 
-TEST_F(CtlChangeCommands, AResetReceiverThatNeverReportsAgainIsNotConfirmed) {
+TEST_F(CtlChangeCommands, AResetReceiverThatNeverReportsAgainHasNoFreshStatus) {
     receiver_.With([](sim::SimulatedReceiver& r) { r.SetResetPause(20000); });
     const CtlResult result = Run({"reset", "1", "--json"}, std::chrono::seconds(40));
-    EXPECT_EQ(result.exitCode, 5);
+    EXPECT_EQ(result.exitCode, 6);
     EXPECT_EQ(result.err, "Error: Unable to reset Q58\n");
-    EXPECT_EQ(result.json()["outcome"].toString(), "notConfirmed");
+    EXPECT_EQ(result.json()["outcome"].toString(), "noFreshStatus");
 }
 
 TEST_F(CtlChangeCommands, MoveRefusesAddressesTheRulesRefuse) {
-    const CtlResult offNetwork = Run({"move", "02-51-58-00-07-06", "127.0.0.90", "--json"});
+    const CtlResult offNetwork = Run({"move", "02-51-58-00-07-06", "127.0.20.90", "--json"});
     EXPECT_EQ(offNetwork.exitCode, 3);
     EXPECT_TRUE(Contains(offNetwork.err, "does not belong to your network")) << offNetwork.err;
     EXPECT_EQ(offNetwork.json()["outcome"].toString(), "refused");
-    EXPECT_EQ(offNetwork.json()["previousIp"].toString(), "127.0.0.76");
+    EXPECT_EQ(offNetwork.json()["previousIp"].toString(), "127.0.20.76");
 
     struct Case {
         QStringList arguments;

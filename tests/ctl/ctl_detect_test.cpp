@@ -22,7 +22,7 @@ constexpr std::uint16_t kHeldPort = 8565;
 sim::ReceiverState ReceiverAt(std::uint8_t last, std::uint8_t macLast) {
     sim::ReceiverState state;
     state.mac = {0x02, 0x51, 0x58, 0x00, 0x08, macLast};
-    state.address() = {127, 0, 0, last};
+    state.address() = {127, 0, 20, last};
     return state;
 }
 
@@ -65,7 +65,7 @@ TEST_F(CtlDetect, ListsWhatAnswersWithTheConsolesChecksAndSavesItOnRequest) {
                       device.toObject()["statusPort"].toInt());
     }
     EXPECT_EQ(heard, (std::set<std::pair<std::string, int>>{
-                         {"127.0.0.81", 6516}, {"127.0.0.82", 6516}, {"127.0.0.83", 8309}}))
+                         {"127.0.20.81", 6516}, {"127.0.20.82", 6516}, {"127.0.20.83", 8309}}))
         << "the foreign device is not listed";
     EXPECT_EQ(json["busyPorts"].toArray(), (QJsonArray{kHeldPort}));
     EXPECT_EQ(json["statusPorts"].toArray().size(), 9);
@@ -106,11 +106,11 @@ TEST_F(CtlDetect, ListsWhatAnswersWithTheConsolesChecksAndSavesItOnRequest) {
 }
 
 TEST_F(CtlDetect, WithoutSaveTheListStaysAndTheTextSaysWhatWasHeard) {
-    WriteList({{kDetectedDeviceType, {127, 0, 0, 83}, {0x02, 0x51, 0x58, 0, 8, 3}, 0, 8309}});
+    WriteList({{kDetectedDeviceType, {127, 0, 20, 83}, {0x02, 0x51, 0x58, 0, 8, 3}, 0, 8309}});
     const auto before = ReadDeviceListFile(data() / kDeviceListFileName);
     const CtlResult result = Run({"detect"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_TRUE(Contains(result.out, "  02-51-58-00-08-03  127.0.0.83       8309 (0x2075)\n"))
+    EXPECT_TRUE(Contains(result.out, "  02-51-58-00-08-03  127.0.20.83      8309 (0x2075)\n"))
         << result.out;
     EXPECT_FALSE(Contains(result.out, "Saved to"));
     EXPECT_EQ(ReadDeviceListFile(data() / kDeviceListFileName), before);

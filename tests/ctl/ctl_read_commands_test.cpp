@@ -23,7 +23,7 @@ using sim::ReceiverThread;
 using test::CtlResult;
 
 constexpr std::uint16_t kStatusPort = 47331;
-constexpr Ipv4Address kAddress = {127, 0, 0, 71};
+constexpr Ipv4Address kAddress = {127, 0, 20, 71};
 constexpr MacAddress kMac = {0x02, 0x51, 0x58, 0x00, 0x07, 0x01};
 
 bool Contains(const std::string& text, const std::string& part) {
@@ -47,7 +47,7 @@ class CtlReadCommands : public test::CtlProcessTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(receiver_.started());
-        WriteList({{kDetectedDeviceType, {127, 0, 0, 70}, {0x02, 0x51, 0x58, 0, 7, 0}, 0, 47330},
+        WriteList({{kDetectedDeviceType, {127, 0, 20, 70}, {0x02, 0x51, 0x58, 0, 7, 0}, 0, 47330},
                    {kDetectedDeviceType, kAddress, kMac, 0, kStatusPort}},
                   1);
     }
@@ -60,8 +60,8 @@ TEST_F(CtlReadCommands, ListShowsTheDeviceListWithItsSelection) {
     EXPECT_EQ(text.exitCode, 0);
     EXPECT_EQ(text.out,
               "  #  MAC Address        IP Address       Status Port\n"
-              "   0  02-51-58-00-07-00  127.0.0.70       47330 (0xB8E2)\n"
-              "*  1  02-51-58-00-07-01  127.0.0.71       47331 (0xB8E3)\n");
+              "   0  02-51-58-00-07-00  127.0.20.70      47330 (0xB8E2)\n"
+              "*  1  02-51-58-00-07-01  127.0.20.71      47331 (0xB8E3)\n");
     EXPECT_EQ(text.err, "");
 
     const CtlResult json = Run({"list", "--json"});
@@ -75,7 +75,7 @@ TEST_F(CtlReadCommands, ListShowsTheDeviceListWithItsSelection) {
     const QJsonObject second = devices[1].toObject();
     EXPECT_EQ(second["index"].toInt(), 1);
     EXPECT_EQ(second["mac"].toString(), "02-51-58-00-07-01");
-    EXPECT_EQ(second["ip"].toString(), "127.0.0.71");
+    EXPECT_EQ(second["ip"].toString(), "127.0.20.71");
     EXPECT_EQ(second["statusPort"].toInt(), kStatusPort);
     EXPECT_EQ(second["deviceType"].toInt(), 3);
     EXPECT_TRUE(second["selected"].toBool());
@@ -86,8 +86,8 @@ TEST_F(CtlReadCommands, StatusShowsOneFreshStatusAsThePanelDoes) {
     const CtlResult text = Run({"status"});
     EXPECT_EQ(text.exitCode, 0) << text.err;
     for (const char* line : {
-             "Receiver               02-51-58-00-07-01 (127.0.0.71), status port 47331 (0xB8E3)",
-             "Receiver IP Address    127.0.0.71\n",
+             "Receiver               02-51-58-00-07-01 (127.0.20.71), status port 47331 (0xB8E3)",
+             "Receiver IP Address    127.0.20.71\n",
              "Default Gateway        127.0.0.1\n",
              "Subnet Mask            255.255.0.0\n",
              "Status Destination IP  127.0.0.1\n",
@@ -106,7 +106,7 @@ TEST_F(CtlReadCommands, StatusShowsOneFreshStatusAsThePanelDoes) {
     EXPECT_EQ(json.exitCode, 0) << json.err;
     const QJsonObject status = json.json();
     EXPECT_EQ(status["receiver"].toObject()["mac"].toString(), "02-51-58-00-07-01");
-    EXPECT_EQ(status["receiverIp"].toString(), "127.0.0.71");
+    EXPECT_EQ(status["receiverIp"].toString(), "127.0.20.71");
     EXPECT_EQ(status["subnetMask"].toString(), "255.255.0.0");
     EXPECT_EQ(status["defaultGateway"].toString(), "127.0.0.1");
     EXPECT_EQ(status["statusDestIp"].toString(), "127.0.0.1");
@@ -143,17 +143,17 @@ TEST_F(CtlReadCommands, StatusFailsWithItsOwnCodeWhenTheReceiverIsSilent) {
     EXPECT_EQ(text.exitCode, 6);
     EXPECT_EQ(text.out, "");
     EXPECT_EQ(text.err,
-              "Error: Not receiving status from 02-51-58-00-07-01 (127.0.0.71), status port "
+              "Error: Not receiving status from 02-51-58-00-07-01 (127.0.20.71), status port "
               "47331 (0xB8E3)\n");
 
-    const CtlResult json = Run({"status", "127.0.0.71", "--json"});
+    const CtlResult json = Run({"status", "127.0.20.71", "--json"});
     EXPECT_EQ(json.exitCode, 6);
     EXPECT_EQ(json.json()["outcome"].toString(), "noFreshStatus");
-    EXPECT_EQ(json.json()["receiver"].toObject()["ip"].toString(), "127.0.0.71");
+    EXPECT_EQ(json.json()["receiver"].toObject()["ip"].toString(), "127.0.20.71");
 }
 
 TEST_F(CtlReadCommands, UnknownReceiversAreUsageErrors) {
-    for (const char* receiver : {"2", "127.0.0.72", "02-51-58-00-07-09", "receiver-one"}) {
+    for (const char* receiver : {"2", "127.0.20.72", "02-51-58-00-07-09", "receiver-one"}) {
         const CtlResult result = Run({"status", receiver});
         EXPECT_EQ(result.exitCode, 2) << receiver;
         EXPECT_EQ(result.err.rfind("Error: ", 0), 0u) << result.err;
@@ -195,7 +195,7 @@ TEST_F(CtlReadCommands, WatchPrintsEveryStatusUntilInterrupted) {
     }
     const std::string line = text.readLine().toStdString();
     EXPECT_TRUE(Contains(line,
-                         "  02-51-58-00-07-01  127.0.0.71  27.509 Msps  1234.5 MHz  signal "
+                         "  02-51-58-00-07-01  127.0.20.71  27.509 Msps  1234.5 MHz  signal "
                          "yes  lock yes  strength 50%  BER 2.50e-005  uncorrectable 2\n"))
         << line;
     ::kill(static_cast<pid_t>(text.processId()), SIGTERM);
@@ -252,7 +252,7 @@ TEST_F(CtlReadCommands, DvbMacSetRecordsTheModeAndGetReadsItBack) {
     EXPECT_EQ(form["staticMac"].toString(), "00-1a-2B-3c-4D-5e");
     EXPECT_EQ(form["hubIp"].toString(), "10.1.2.3");
     EXPECT_EQ(form["factoryMac"].toString(), "02-51-58-00-07-01");
-    EXPECT_EQ(form["receiverIp"].toString(), "127.0.0.71");
+    EXPECT_EQ(form["receiverIp"].toString(), "127.0.20.71");
 }
 
 TEST_F(CtlReadCommands, DvbMacRefusesAStaticMacOfTheWrongShape) {

@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 using test::CtlResult;
 
 constexpr std::uint16_t kStatusPort = 47341;
-constexpr Ipv4Address kAddress = {127, 0, 0, 74};
+constexpr Ipv4Address kAddress = {127, 0, 20, 74};
 constexpr MacAddress kMac = {0x02, 0x51, 0x58, 0x00, 0x07, 0x04};
 
 class CtlStatusPorts : public test::CtlProcessTest {

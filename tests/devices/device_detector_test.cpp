@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "config/outcome_messages.h"
 #include "formats/port_history.h"
 #include "platform/udp_socket.h"
 #include "support/event_pump.h"
@@ -44,6 +45,7 @@ public:
         ++manualEntries;
         return false;
     }
+    void Report(const Outcome& outcome) override { ShowOutcome(outcome); }
 
     struct Ask {
         MacAddress mac;

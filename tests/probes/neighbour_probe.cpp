@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "config/outcome_messages.h"
 #include "devices/device_detector.h"
 #include "devices/device_list_editor.h"
 #include "devices/host_network_utils.h"
@@ -43,6 +44,7 @@ public:
         return detector.AcceptAddress(address_, mac);
     }
     bool AskManualDevice(DeviceDetector&) override { return false; }
+    void Report(const Outcome& outcome) override { ShowOutcome(outcome); }
 
 private:
     Ipv4Address address_;
@@ -90,7 +92,7 @@ int main(int argc, char** argv) {
         editor.Select(0);
         ReceiverInitializer initializer;
         SilentProgress progress;
-        initializer.ChangeIp(editor, *newAddress, FormatMac(*mac), progress);
+        ShowOutcome(initializer.ChangeIp(editor, *newAddress, FormatMac(*mac), progress));
         listed = editor.devices().entries[0].ipAddress;
     }
     std::printf("listed %s\n", FormatIpv4(listed).c_str());

@@ -131,7 +131,7 @@ protected:
     bool PanelShowsStatus() const {
         const StatusPanel* panel = console.statusPanel();
         return panel != nullptr && panel->isVisible() &&
-               console.state().receiverStatus.IsCurrent() &&
+               console.state().receiverStatus().IsCurrent() &&
                !panel->fieldText(StatusPanel::Field::Frequency).isEmpty();
     }
 
@@ -192,7 +192,7 @@ TEST_F(ConsoleOnWayland, MinimizeAndRestoreBringThePanelBack) {
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
         ASSERT_TRUE(console.RunCommand(ConsoleCommand::Minimize));
-        EXPECT_TRUE(console.state().hiddenToTray);
+        EXPECT_TRUE(console.state().hiddenToTray());
         test::PumpEventsFor(100ms);
         // A compositor tells a client nothing when it restores a minimised window: the
         // console is shown again as the platform does it, restore reported or not.
@@ -202,7 +202,7 @@ TEST_F(ConsoleOnWayland, MinimizeAndRestoreBringThePanelBack) {
             ASSERT_TRUE(console.RunCommand(ConsoleCommand::OpenConsole));
         }
         EXPECT_TRUE(PumpEventsUntil([&] { return PanelShowsStatus(); }, 2s));
-        EXPECT_FALSE(console.state().hiddenToTray);
+        EXPECT_FALSE(console.state().hiddenToTray());
         EXPECT_FALSE(console.isMinimized());
         ASSERT_EQ(console.statusPanel(), panel);
         ASSERT_NE(panel->statisticsPage(), nullptr);

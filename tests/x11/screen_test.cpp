@@ -128,7 +128,7 @@ protected:
     bool PanelShowsStatus() const {
         const StatusPanel* panel = fixture.console.statusPanel();
         return panel != nullptr && panel->isVisible() &&
-               fixture.console.state().receiverStatus.IsCurrent() &&
+               fixture.console.state().receiverStatus().IsCurrent() &&
                !panel->fieldText(StatusPanel::Field::Frequency).isEmpty() &&
                panel->pidRows().size() == 3;
     }
@@ -397,7 +397,7 @@ TEST_F(ConsoleOnScreen, ScreenReaderHearsEveryValueOverTheAccessibilityBus) {
                                StatisticsPage::kReservedRows);
     const std::optional<std::vector<HeardNode>> heard = HearOverAccessibilityBus();
     ASSERT_TRUE(heard);
-    ASSERT_TRUE(fixture.console.state().receiverStatus.IsCurrent()) << "read too slowly";
+    ASSERT_TRUE(fixture.console.state().receiverStatus().IsCurrent()) << "read too slowly";
     for (const auto& [caption, value] : held) {
         const auto field = std::find_if(heard->begin(), heard->end(), [&](const HeardNode& node) {
             return node.name == caption && node.labelledBy.split('|').contains(caption);

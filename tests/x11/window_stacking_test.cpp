@@ -382,7 +382,7 @@ TEST_F(XWindows, MinimizeAndRestoreBringThePanelBack) {
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
         ASSERT_TRUE(console.RunCommand(ConsoleCommand::Minimize));
-        EXPECT_TRUE(console.state().hiddenToTray);
+        EXPECT_TRUE(console.state().hiddenToTray());
         EXPECT_TRUE(test::PumpEventsUntil(
             [&] { return !view.Viewable(console) && !view.Viewable(panel); }, 2s))
             << "console and panel leave the screen";
@@ -392,7 +392,7 @@ TEST_F(XWindows, MinimizeAndRestoreBringThePanelBack) {
             [&] { return view.Viewable(console) && view.Viewable(panel); }, 2s))
             << "the panel comes back with the console";
         Settle();
-        EXPECT_FALSE(console.state().hiddenToTray);
+        EXPECT_FALSE(console.state().hiddenToTray());
         const QRect frame = console.frameGeometry();
         EXPECT_EQ(panel.pos(), QPoint(frame.left(), frame.top() + frame.height()));
         std::string why;
@@ -408,7 +408,7 @@ TEST_F(XWindows, TheDetectionProgressIsInSightAtEveryStep) {
     test::TempDir directory;
     FirmwareVersions firmware;
     ConsoleDialog console(firmware, directory.path());
-    console.state().detector.SetDialogs(nullptr);
+    console.state().detector().SetDialogs(nullptr);
     console.Initialise();
     console.show();
     ProgressDialog& progress = console.progressDialog();

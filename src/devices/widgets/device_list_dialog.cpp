@@ -11,11 +11,11 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "config/outcome_messages.h"
 #include "controls/console_pictures.h"
 #include "controls/modal_dialog.h"
 #include "controls/stay_on_top.h"
 #include "devices/widgets/initialize_receiver_dialog.h"
-#include "platform/prompts.h"
 
 namespace q58 {
 
@@ -250,16 +250,10 @@ void DeviceListDialog::FinishDetection() {
 
 bool DeviceListDialog::AcceptManualDevice(const Ipv4Address& address, const MacAddress& mac,
                                           std::uint16_t port) {
-    if (editor_.AcceptManualDevice(address, mac, port)) {
-        return true;
-    }
+    const Outcome accepted = editor_.AcceptManualDevice(address, mac, port);
     // Over the entry dialog it answers, which stands above this one.
-    PromptsOver(manualEntry_)
-        .ShowWarning("The IP address you wish to use for device " + FormatMac(mac) + " (" +
-                     FormatIpv4(address) +
-                     ")\nis not on this network or is already in use.\n\nPlease select a new IP "
-                     "address");
-    return false;
+    ShowOutcome(accepted, manualEntry_);
+    return accepted.applied();
 }
 
 void DeviceListDialog::AddDeviceManually() {
@@ -268,8 +262,12 @@ void DeviceListDialog::AddDeviceManually() {
     }
     BeginBusy();
     manualEntry_->Initialise(*this, editor_.statusPorts(), editor_.hosts());
-    if (runDialog_(*manualEntry_) == QDialog::Accepted && editor_.AddPendingDevice()) {
-        Redraw();
+    if (runDialog_(*manualEntry_) == QDialog::Accepted) {
+        const Outcome added = editor_.AddPendingDevice();
+        ShowOutcome(added);
+        if (added.applied()) {
+            Redraw();
+        }
     }
     EndBusy();
     UpdateRowButtons();

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "config/outcome_messages.h"
 #include "controls/ipv4_address_edit.h"
 #include "devices/device_list_editor.h"
 
@@ -67,11 +68,13 @@ void InitializeReceiverDialog::Initialise() {
 
 bool InitializeReceiverDialog::ChangeIp() {
     // Its boxes and progress window must not end up behind it.
-    const ReceiverInitializer::Outcome outcome = RunProcedure([this] {
-        return initializer_.ChangeIp(list_, addressField_->address().value_or(Ipv4Address{}),
-                                     macField_->text().toStdString(), progressReporter());
+    const Outcome outcome = RunProcedure([this] {
+        return RunAndShow(progressReporter(), [this](ProgressReporter& progress) {
+            return initializer_.ChangeIp(list_, addressField_->address().value_or(Ipv4Address{}),
+                                         macField_->text().toStdString(), progress);
+        });
     });
-    if (outcome == ReceiverInitializer::Outcome::StayOpen) {
+    if (ReceiverInitializer::KeepsDialogOpen(outcome)) {
         return false;
     }
     accept();

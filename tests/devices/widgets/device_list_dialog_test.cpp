@@ -183,7 +183,7 @@ TEST_F(DeviceListEditorTest, AManualDeviceMustBeNewAndOnTheHostNetwork) {
             copy.hosts = {};
         }
         editor.Load(copy);
-        EXPECT_EQ(editor.AcceptManualDevice(c.address, Mac(9), 8565), c.accepted)
+        EXPECT_EQ(editor.AcceptManualDevice(c.address, Mac(9), 8565).applied(), c.accepted)
             << FormatIpv4(c.address);
         if (c.accepted) {
             EXPECT_EQ(editor.pendingDevice().address, c.address);
