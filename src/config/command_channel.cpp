@@ -4,6 +4,7 @@
 #include <array>
 #include <thread>
 
+#include "platform/prompts.h"
 #include "platform/udp_socket.h"
 #include "status/receiver_status.h"
 
@@ -34,6 +35,10 @@ bool RetryExchange(int attempts, const std::function<bool()>& exchange,
         }
         if (succeeded) {
             return true;
+        }
+        // A console that is ending tries no more.
+        if (ApplicationExiting()) {
+            return false;
         }
     }
     return false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/prompts.h"
 #include "platform/tick.h"
 #include "platform/udp_socket.h"
 #include "status/receiver_status.h"
@@ -14,6 +15,10 @@ bool ReceiverWait::Sliced(
     const std::function<bool(std::uint32_t slice, bool& done)>& receive) const {
     const std::uint32_t start = Tick();
     for (;;) {
+        // The exit sequence may have run inside the pump; nothing waited for matters now.
+        if (ApplicationExiting()) {
+            return false;
+        }
         const std::uint32_t elapsed = TicksSince(start);
         const std::uint32_t slice =
             std::min(kWaitSliceMs, timeoutMs - std::min(elapsed, timeoutMs));
@@ -40,6 +45,7 @@ std::optional<std::size_t> ReceiverWait::ForReply(UdpSocket& socket, std::span<s
         }
         return received.length;
     }
+    const ReadNotificationPause paused(socket);
     const bool replied = Sliced(timeoutMs, [&](std::uint32_t slice, bool& done) {
         socket.SetReceiveTimeout(slice);
         if (socket.Receive(reply, received)) {
@@ -63,6 +69,7 @@ bool ReceiverWait::ForStatus(ReceiverStatus& status, std::uint32_t timeoutMs) co
     if (!status.socket().isOpen()) {
         return false;
     }
+    const ReadNotificationPause paused = status.socket().PauseNotification();
     return Sliced(timeoutMs, [&status](std::uint32_t slice, bool& done) {
         StatusDatagram datagram;
         if (!status.socket().WaitDatagram(datagram, slice)) {
@@ -88,6 +95,7 @@ bool ReceiverWait::ForDetectorStatus(DetectorSocket& socket, const std::string& 
     if (!socket.isOpen()) {
         return false;
     }
+    const ReadNotificationPause paused = socket.PauseNotification();
     return Sliced(timeoutMs, [&](std::uint32_t slice, bool& done) {
         done = socket.WaitDatagram(sourceAddress, requireAddress, out, slice);
         return done;

@@ -25,6 +25,7 @@
 #include "controls/console_pictures.h"
 #include "controls/image_button.h"
 #include "controls/modal_dialog.h"
+#include "controls/wait_pump.h"
 #include "controls/window_placement.h"
 #include "platform/prompts.h"
 #include "session/console_placement.h"
@@ -82,6 +83,8 @@ ConsoleDialog::ConsoleDialog(FirmwareVersions& firmware, std::filesystem::path d
                       [this](ConsoleCommand command) { RunCommand(command); });
     RegisterOwnCommands();
     RegisterConfigurationCommands(*this);
+    // Windows stay drawn and the desktop answered while a procedure waits for the receiver.
+    state_.SetWaitPump(PumpWithoutInput);
 }
 
 ConsoleDialog::~ConsoleDialog() {

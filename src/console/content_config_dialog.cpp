@@ -27,6 +27,8 @@ ContentConfigDialog::ContentConfigDialog(ConsoleOperations& console, QWidget* pa
       list_(new IconListBox),
       dvbMacButton_(new QPushButton(tr("Configure DVB MAC..."))) {
     setWindowTitle(tr("Content Configuration"));
+    // The PID table exchanges wait as the console's other procedures do.
+    configuration_.channel().wait = console.state().SelectedLink().wait;
     pidField_->setMaxLength(static_cast<int>(kPidFieldMaxChars));
     pidField_->setAccessibleName(tr("PID"));
     list_->SetImageList(&images_);

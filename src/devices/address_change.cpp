@@ -52,15 +52,17 @@ NetworkSettings SettingsAtNewAddress(const StatusPacket& current, const Ipv4Addr
     return settings;
 }
 
-bool SendNetworkSettings(const NetworkSettings& settings, ProgressReporter* progress, int step) {
+bool SendNetworkSettings(const NetworkSettings& settings, const ReceiverWait& wait,
+                         ProgressReporter* progress, int step) {
     const NetworkSettingsCommand command = BuildNetworkSettingsCommand(settings);
-    const CommandChannel channel(FormatIpv4(settings.receiverIp), kNetworkSettingsPort);
+    const CommandChannel channel(FormatIpv4(settings.receiverIp), kNetworkSettingsPort, wait);
     return RetryWithProgress([&] { return channel.send(command); }, progress, step);
 }
 
-bool SendSettingsByMac(const NetworkSettings& settings, const MacAddress& mac) {
+bool SendSettingsByMac(const NetworkSettings& settings, const MacAddress& mac,
+                       const ReceiverWait& wait) {
     std::optional<StaticArpEntry> entry = StaticArpEntry::Add(settings.receiverIp, mac);
-    return entry && SendNetworkSettings(settings);
+    return entry && SendNetworkSettings(settings, wait);
 }
 
 bool StatusShowsSettings(const StatusPacket& status, const NetworkSettings& sent) {

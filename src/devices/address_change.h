@@ -11,6 +11,7 @@
 namespace q58 {
 
 class ProgressReporter;
+class ReceiverWait;
 
 // Defaults for a receiver entered by hand: status to 255.255.255.255, a /24 mask, the gateway
 // .1 of the address's /24 (.255 when the address itself ends in 1), destination port 9001.
@@ -29,12 +30,13 @@ NetworkSettings SettingsAtNewAddress(const StatusPacket& current, const Ipv4Addr
 // Sends the settings to settings.receiverIp, port 6517: up to four sends, stopping at the first
 // that was echoed, the progress at step * k after attempt k (when given). The caller makes sure
 // the datagram reaches the receiver's MAC.
-bool SendNetworkSettings(const NetworkSettings& settings, ProgressReporter* progress = nullptr,
-                         int step = 0);
+bool SendNetworkSettings(const NetworkSettings& settings, const ReceiverWait& wait,
+                         ProgressReporter* progress = nullptr, int step = 0);
 
 // SendNetworkSettings delivered to the MAC by a temporary neighbour entry that is gone again
 // when this returns.
-bool SendSettingsByMac(const NetworkSettings& settings, const MacAddress& mac);
+bool SendSettingsByMac(const NetworkSettings& settings, const MacAddress& mac,
+                       const ReceiverWait& wait);
 
 // The receiver's status shows the sent addresses, destination port, IGMP bit and network code
 // (5, applied, for every change the console makes).

@@ -186,7 +186,7 @@ Outcome DeviceDetector::AddPendingDevice() {
         return outcome(OutcomeKind::Refused, Reason::NoNeighbourHelper);
     }
     const NetworkSettings settings = ManualEntrySettings(address, port);
-    if (!SendSettingsByMac(settings, mac)) {
+    if (!SendSettingsByMac(settings, mac, wait_)) {
         return outcome(OutcomeKind::NoEcho);
     }
     DetectorSocket socket;
@@ -240,7 +240,7 @@ Outcome DeviceDetector::MovePendingAddress(const MacAddress& mac, std::size_t in
         return outcome(OutcomeKind::NoFreshStatus);
     }
     const NetworkSettings settings = SettingsAtNewAddress(*current, newAddress, entry.statusPort);
-    if (!SendSettingsByMac(settings, mac)) {
+    if (!SendSettingsByMac(settings, mac, wait_)) {
         return outcome(OutcomeKind::NoEcho);
     }
     socket.Drain();

@@ -50,6 +50,8 @@ public:
     DeviceDetector(const DeviceDetector&) = delete;
     DeviceDetector& operator=(const DeviceDetector&) = delete;
 
+    void SetWaitPump(WaitPump pump) { wait_ = ReceiverWait(std::move(pump)); }
+
     // Without dialogs the address changes and manual entries of Finish are skipped.
     void SetDialogs(DetectorDialogs* dialogs) { dialogs_ = dialogs; }
     // Where ports.cfg lives (the working directory unless told otherwise).

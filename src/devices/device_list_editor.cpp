@@ -131,7 +131,7 @@ Outcome DeviceListEditor::AddPendingDevice() {
     if (!NeighbourEntryPossibleFor(device.address)) {
         return outcome(OutcomeKind::Refused, Reason::NoNeighbourHelper);
     }
-    if (!SendSettingsByMac(settings, device.mac)) {
+    if (!SendSettingsByMac(settings, device.mac, statusWait())) {
         return outcome(OutcomeKind::NoEcho);
     }
     // Any datagram from the new address counts: a MAC filter left by a status check must not

@@ -66,7 +66,7 @@ Outcome ReceiverInitializer::ChangeIp(DeviceListEditor& list, const Ipv4Address&
     const NetworkSettings settings = ResetToDefaultSettings(newAddress, statusPort);
 
     ProgressScope shown(progress);
-    if (!SendNetworkSettings(settings, &shown, kCommandProgressStep)) {
+    if (!SendNetworkSettings(settings, list.statusWait(), &shown, kCommandProgressStep)) {
         return MakeOutcome(kInitialise, OutcomeKind::NoEcho);
     }
     // The receiver took the command: the list follows it at once, confirmed or not.

@@ -58,6 +58,8 @@ public:
 
     // Called on the UI thread, once per notification, while a datagram is queued.
     void SetReadHandler(std::function<void()> handler);
+    // While a pause is held the notification stays off, whatever is asked meanwhile: a wait
+    // that lets the event loop run between its reads keeps its datagrams to itself.
     bool SetReadNotification(bool enabled);
     bool SetBlocking(bool blocking);
     bool SetReceiveTimeout(std::uint32_t milliseconds);
@@ -87,14 +89,31 @@ private:
     bool AttachKernelFilter();
 
     void CreateNotifier();
+    void ApplyNotification();
+
+    friend class ReadNotificationPause;
 
     int fd_ = -1;
     bool blocking_ = false;
+    bool notificationWanted_ = true;
+    int notificationPauses_ = 0;
     int lastError_ = 0;
     std::uint32_t receiveTimeoutMs_ = 0;  // as last set; 0 waits without end
     std::optional<DatagramFilter> kernelFilter_;
     std::function<void()> readHandler_;
     std::unique_ptr<QSocketNotifier> notifier_;
+};
+
+// Holds a socket's read notification off for its lifetime.
+class ReadNotificationPause {
+public:
+    explicit ReadNotificationPause(UdpSocket& socket);
+    ~ReadNotificationPause();
+    ReadNotificationPause(const ReadNotificationPause&) = delete;
+    ReadNotificationPause& operator=(const ReadNotificationPause&) = delete;
+
+private:
+    UdpSocket& socket_;
 };
 
 // Switches a socket to blocking reads with a receive time-out and its notification off, and

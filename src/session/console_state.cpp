@@ -68,7 +68,13 @@ void ConsoleState::LoadDefaultSettings() {
 }
 
 ReceiverLink ConsoleState::SelectedLink() {
-    return {selectedAddressText(), receiverStatus_, appliedSettings_};
+    return {selectedAddressText(),  receiverStatus_, appliedSettings_, {}, {},
+            ReceiverWait(waitPump_)};
+}
+
+void ConsoleState::SetWaitPump(WaitPump pump) {
+    waitPump_ = std::move(pump);
+    detector_.SetWaitPump(waitPump_);
 }
 
 void ConsoleState::PointStatusAtSelection() {

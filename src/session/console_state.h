@@ -87,6 +87,8 @@ public:
     // The selected receiver as a procedure that does not move it sees it: its address, the
     // status record and the applied settings. Nobody follows it.
     ReceiverLink SelectedLink();
+    // How the procedures on the selected receiver and the detector wait (by default blocking).
+    void SetWaitPump(WaitPump pump);
 
     // The receiver part of a selection: only the selected entry's datagrams are accepted from
     // now on, the uncorrectable total starts again, and another receiver starts a new history.
@@ -112,6 +114,7 @@ private:
     bool detecting_ = false;
     bool hiddenToTray_ = false;
     bool deviceListLoaded_ = false;
+    WaitPump waitPump_;
 };
 
 }  // namespace q58

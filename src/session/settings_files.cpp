@@ -164,8 +164,9 @@ bool SaveSettings(ConsoleState& state) {
 }
 
 bool SaveSettingsTo(ConsoleState& state, const std::filesystem::path& path) {
-    const Outcome outcome = SaveReceiverSettings(SelectedReceiver(state), state.receiverStatus(),
-                                                 state.appliedSettings(), path);
+    const Outcome outcome =
+        SaveReceiverSettings(SelectedReceiver(state), state.receiverStatus(),
+                             state.appliedSettings(), path, state.SelectedLink().wait);
     ShowOutcome(outcome);
     return outcome.applied();
 }

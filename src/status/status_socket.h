@@ -26,6 +26,10 @@ public:
     bool Open(std::uint16_t port);
     void Close() { socket_.Close(); }
     bool isOpen() const { return socket_.isOpen(); }
+    // For a wait that reads the socket itself while the event loop runs.
+    [[nodiscard]] ReadNotificationPause PauseNotification() {
+        return ReadNotificationPause(socket_);
+    }
     // Lets the kernel drop what the length and address rules would drop anyway, so that a
     // flood from elsewhere never wakes the console. The owner calls it whenever its
     // receiverIpText changes; the filter survives reopening.
@@ -74,6 +78,10 @@ public:
     bool Open(std::uint16_t port);
     void Close();
     bool isOpen() const { return socket_.isOpen(); }
+    // For a wait that reads the socket itself while the event loop runs.
+    [[nodiscard]] ReadNotificationPause PauseNotification() {
+        return ReadNotificationPause(socket_);
+    }
     // The kernel's filter: the length only, since every source must be heard.
     const std::optional<DatagramFilter>& kernelFilter() const { return socket_.kernelFilter(); }
     bool Drain();

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include <QCoreApplication>
-#include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -15,6 +13,7 @@
 #include "controls/console_pictures.h"
 #include "controls/modal_dialog.h"
 #include "controls/stay_on_top.h"
+#include "controls/wait_pump.h"
 #include "devices/widgets/initialize_receiver_dialog.h"
 
 namespace q58 {
@@ -40,49 +39,6 @@ constexpr const char* kButtonTexts[kDeviceListButtonCount] = {
     "Exit without Saving",
 };
 
-// Eats the user's input and window closes while a blocking wait lets windows repaint: the
-// waiting procedure's dialog must not act on them, then or later.
-class InputSwallower : public QObject {
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (!event->spontaneous()) {
-            return QObject::eventFilter(watched, event);
-        }
-        switch (event->type()) {
-            case QEvent::MouseButtonPress:
-            case QEvent::MouseButtonRelease:
-            case QEvent::MouseButtonDblClick:
-            case QEvent::MouseMove:
-            case QEvent::Wheel:
-            case QEvent::KeyPress:
-            case QEvent::KeyRelease:
-            case QEvent::ShortcutOverride:
-            case QEvent::Shortcut:
-            case QEvent::ContextMenu:
-            case QEvent::TouchBegin:
-            case QEvent::TouchUpdate:
-            case QEvent::TouchEnd:
-            case QEvent::Close:
-                return true;
-            default:
-                return QObject::eventFilter(watched, event);
-        }
-    }
-};
-
-// Between the slices of a status wait: paints and window-system events go through, input is
-// dropped, and no socket is read behind the waiting procedure's back.
-void PaintWithoutInput() {
-    QCoreApplication* application = QCoreApplication::instance();
-    if (application == nullptr) {
-        return;
-    }
-    InputSwallower swallower;
-    application->installEventFilter(&swallower);
-    QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
-    application->removeEventFilter(&swallower);
-}
-
 }  // namespace
 
 DeviceListDialog::DeviceListDialog(std::filesystem::path portHistoryPath, QWidget* parent)
@@ -101,7 +57,7 @@ DeviceListDialog::DeviceListDialog(std::filesystem::path portHistoryPath, QWidge
       topClaim_(new TopClaim(*this, [this] { return busy_; })) {
     setWindowTitle(tr("Manage Device List"));
     editor_.detector().SetDialogs(&detectorDialogs_);
-    editor_.SetWaitPump(PaintWithoutInput);
+    editor_.SetWaitPump(PumpWithoutInput);
 
     view_->setColumnCount(4);
     view_->setHeaderLabels({tr("Device"), tr("IP Address"), tr("Status Port"), tr("Device Type")});
