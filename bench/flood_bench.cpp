@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <thread>
 
+#include "formats/status_layout.h"
 #include "formats/status_packet.h"
 #include "platform/udp_socket.h"
 #include "run_benchmarks.h"
@@ -31,10 +32,10 @@ constexpr int kFloodPerMs = 250;  // about 250,000 datagrams a second
 constexpr auto kReceiverInterval = 10ms;
 
 StatusDatagram CountingDatagram() {
-    StatusDatagram datagram{};
-    datagram[54] = kRfReportValid;
-    datagram[70] = 1;
-    return datagram;
+    StatusFields fields;
+    fields.SetRfReport(kRfReportValid);
+    fields.uncorrectable = 1;
+    return WriteStatusDatagram(fields);
 }
 
 double ThreadCpuSeconds() {

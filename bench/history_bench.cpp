@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <cstdint>
 
+#include "formats/status_layout.h"
 #include "formats/status_packet.h"
 #include "run_benchmarks.h"
 #include "status/signal_history.h"
@@ -21,17 +22,15 @@ constexpr std::int64_t kEpochMs = 1768478400000;
 constexpr std::int64_t kDaySeconds = 24 * 3600;
 
 StatusPacket PacketWith(std::uint8_t signalLevel, std::uint8_t lockFlags, std::uint8_t errors) {
-    StatusDatagram datagram{};
-    datagram[48] = 0x02;
-    datagram[49] = 0x51;
-    datagram[50] = 0x58;
-    datagram[54] = kRfReportValid;
-    datagram[64] = signalLevel;
-    datagram[65] = lockFlags;
-    datagram[68] = 25;
-    datagram[69] = 6;
-    datagram[70] = errors;
-    return StatusPacket::FromDatagram(datagram);
+    StatusFields fields;
+    fields.receiverMac = {0x02, 0x51, 0x58, 0x00, 0x00, 0x00};
+    fields.SetRfReport(kRfReportValid);
+    fields.signalLevel = signalLevel;
+    fields.lockFlags = lockFlags;
+    fields.berMantissa = 25;
+    fields.berExponent = 6;
+    fields.uncorrectable = errors;
+    return StatusPacket::FromDatagram(WriteStatusDatagram(fields));
 }
 
 // A day and an hour of one datagram per second, with the lock lost for a few seconds every

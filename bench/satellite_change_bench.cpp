@@ -13,11 +13,11 @@
 #include "platform/progress_reporter.h"
 #include "platform/prompts.h"
 #include "q58sim/receiver_state.h"
+#include "q58sim/receiver_thread.h"
 #include "run_benchmarks.h"
 #include "session/console_operations.h"
 #include "session/console_state.h"
 #include "session/satellite_configuration.h"
-#include "support/receiver_thread.h"
 
 namespace q58 {
 namespace {
@@ -45,14 +45,14 @@ void BM_SatelliteChangeConfirmed(benchmark::State& bench) {
     receiverState.address() = kReceiverAddress;
     receiverState.network.statusDestIp = {127, 0, 0, 1};
     receiverState.network.statusDestPort = kBenchStatusPort;
-    test::ReceiverThread receiver(receiverState,
-                                  [&](sim::SimulatedReceiver& r) { r.SetStatusPeriod(periodMs); });
+    sim::ReceiverThread receiver(receiverState,
+                                 [&](sim::SimulatedReceiver& r) { r.SetStatusPeriod(periodMs); });
     if (!receiver.started()) {
         bench.SkipWithError("the simulated receiver did not start");
         return;
     }
     ConsoleState console;
-    console.devices.Append(kReceiverAddress, receiverState.mac, kBenchStatusPort);
+    console.AddDevice(kReceiverAddress, receiverState.mac, kBenchStatusPort);
     HeadlessConsole operations(console);
     operations.ApplySelection();
     operations.BindStatusPort(kBenchStatusPort);

@@ -16,8 +16,6 @@ ParsedConsoleCommandLine ParseConsoleCommandLine(const QStringList& arguments) {
         "Q58 Management Console: finds Q58 satellite data receivers on the LAN, shows the\n"
         "selected receiver's live status and lives in the notification area. It keeps\n"
         "DeviceList.cfg, ports.cfg and Default.Q58 in its working directory."));
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Show this help."));
     const QCommandLineOption dataDir(
         QStringLiteral("data-dir"),
         QStringLiteral("Keep the files in <dir> (created if missing) instead of the working "
@@ -46,11 +44,11 @@ ParsedConsoleCommandLine ParseConsoleCommandLine(const QStringList& arguments) {
          {&icon, &iconSize, &reportUsage, &openStatistics, &toTray, &quitAfter}) {
         internal->setFlags(QCommandLineOption::HiddenFromHelp);
     }
-    parser.addOptions(
-        {help, dataDir, icon, iconSize, reportUsage, openStatistics, toTray, quitAfter});
+    AddStandardOptions(parser);
+    parser.addOptions({dataDir, icon, iconSize, reportUsage, openStatistics, toTray, quitAfter});
 
     ParsedConsoleCommandLine result;
-    if (!ParseOrExplain(parser, arguments, help, result)) {
+    if (!ParseOrExplain(parser, arguments, result)) {
         return result;
     }
 

@@ -6,17 +6,16 @@
 #include <memory>
 
 #include "app/console_command_line.h"
-#include "app/data_directory.h"
+#include "app/platform_choice.h"
 #include "app/usage_report.h"
 #include "console/console_app.h"
 #include "console/console_dialog.h"
 #include "controls/console_pictures.h"
 #include "controls/message_box_responder.h"
+#include "platform/data_directory.h"
 #include "status/widgets/status_panel.h"
 
 namespace {
-
-constexpr int kUsageError = 2;
 
 // Opens the statistics page, or goes to the tray, once the placement timer has opened the panel.
 void AfterPanelOpens(q58::ConsoleDialog& console, const q58::ConsoleCommandLine& options,
@@ -50,19 +49,21 @@ int main(int argc, char** argv) {
     if (q58::WantsOffscreen(argc, argv)) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    if (const auto answer =
+            q58::AnswerBeforeDisplay(q58::ParseConsoleCommandLine(q58::ArgumentList(argc, argv)),
+                                     "q58-console", argc, argv)) {
+        return *answer;
+    }
+    q58::ChoosePlatform();
     QApplication app(argc, argv);
     const std::int64_t applicationNs = q58::UsageReport::RealtimeNs();
     QApplication::setApplicationName(QStringLiteral("q58-console"));
     QApplication::setDesktopFileName(QStringLiteral("q58-console"));
 
+    // Again without Qt's own options, which the application has taken.
     const q58::ParsedConsoleCommandLine parsed = q58::ParseConsoleCommandLine(app.arguments());
-    if (parsed.showHelp) {
-        std::fputs(parsed.helpText.c_str(), stdout);
-        return 0;
-    }
     if (!parsed.options) {
-        std::fprintf(stderr, "q58-console: %s\nTry 'q58-console --help'.\n", parsed.error.c_str());
-        return kUsageError;
+        return q58::ReportOutcome(parsed, "q58-console");
     }
     const q58::ConsoleCommandLine& options = *parsed.options;
 

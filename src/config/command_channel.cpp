@@ -4,6 +4,7 @@
 #include <array>
 #include <thread>
 
+#include "platform/prompts.h"
 #include "platform/udp_socket.h"
 #include "status/receiver_status.h"
 
@@ -13,30 +14,17 @@ namespace detail {
 
 std::optional<std::size_t> ExchangeDatagram(const std::string& host, std::uint16_t port,
                                             std::span<const std::uint8_t> request,
-                                            std::span<std::uint8_t> reply) {
+                                            std::span<std::uint8_t> reply,
+                                            const ReceiverWait& wait) {
     UdpSocket socket;  // closes itself on every way out
     if (!socket.OpenConnected(host, port) || !socket.Send(request)) {
         return std::nullopt;
     }
     std::this_thread::sleep_for(kPauseAfterSend);
-    // A mode change that fails does not stop the exchange: the receive below still ends, at worst
-    // at once with an error, which counts as a failed attempt.
-    BlockingReadScope blocking(socket, kEchoTimeoutMs);
-    ReceivedDatagram received;
-    if (!socket.Receive(reply, received)) {
-        return std::nullopt;
-    }
-    return received.length;
+    return wait.ForReply(socket, reply, kEchoTimeoutMs);
 }
 
 }  // namespace detail
-
-bool CommandChannel::send() {
-    std::array<std::uint8_t, kCommandReplyBufferSize> reply{};
-    const auto length = detail::ExchangeDatagram(host, port, data, reply);
-    return length && *length == data.size() && data.size() <= reply.size() &&
-           std::equal(data.begin(), data.end(), reply.begin());
-}
 
 bool RetryExchange(int attempts, const std::function<bool()>& exchange,
                    const std::function<void(int attempt)>& afterAttempt) {
@@ -48,13 +36,42 @@ bool RetryExchange(int attempts, const std::function<bool()>& exchange,
         if (succeeded) {
             return true;
         }
+        // A console that is ending tries no more.
+        if (ApplicationExiting()) {
+            return false;
+        }
     }
     return false;
 }
 
-bool confirmByStatus(ReceiverStatus& status) {
-    status.DrainAndWait();
-    return status.WaitForStatus(kConfirmWaitMs);
+bool RetryWithProgress(const std::function<bool()>& exchange, ProgressReporter* progress,
+                       int step) {
+    return RetryExchange(kExchangeAttempts, exchange, [progress, step](int attempt) {
+        if (progress != nullptr && step != kNoProgressStep) {
+            progress->SetProgress(step * attempt);
+        }
+    });
+}
+
+bool CommandChannel::send(std::span<const std::uint8_t> command) const {
+    std::array<std::uint8_t, kCommandReplyBufferSize> reply{};
+    const auto length = detail::ExchangeDatagram(host_, port_, command, reply, wait_);
+    return length && *length == command.size() && command.size() <= reply.size() &&
+           std::equal(command.begin(), command.end(), reply.begin());
+}
+
+bool CommandChannel::send(std::span<const std::uint8_t> command, ProgressReporter& progress,
+                          int step) const {
+    return RetryWithProgress([&] { return send(command); }, &progress, step);
+}
+
+bool CommandChannel::sendWithTries(std::span<const std::uint8_t> command) const {
+    return RetryWithProgress([&] { return send(command); }, nullptr, kNoProgressStep);
+}
+
+bool confirmByStatus(ReceiverStatus& status, const ReceiverWait& wait) {
+    wait.DrainAndWait(status);
+    return wait.ForStatus(status, kConfirmWaitMs);
 }
 
 }  // namespace q58

@@ -61,13 +61,19 @@ PidEditResult ContentConfiguration::Add(std::string_view fieldText,
     return result;
 }
 
-bool ContentConfiguration::Send(ProgressReporter& progress) {
-    if (SendPidTable(channel_, editor_.table(), progress, applied_) == PidSendOutcome::Verified) {
-        ShowSuccess(kPidUploadSuccessText);
-        return true;
+Outcome ContentConfiguration::Send(ProgressReporter& progress) {
+    constexpr Procedure kUpload = Procedure::PidTableUpload;
+    switch (SendPidTable(channel_, editor_.table(), progress, applied_)) {
+        case PidSendOutcome::Verified:
+            return MakeOutcome(kUpload, OutcomeKind::Applied);
+        case PidSendOutcome::UploadFailed:
+            return MakeOutcome(kUpload, OutcomeKind::NoEcho);
+        case PidSendOutcome::VerifyDownloadFailed:
+            return MakeOutcome(kUpload, OutcomeKind::NoFreshStatus);
+        case PidSendOutcome::Mismatch:
+            break;
     }
-    ShowError(kPidUploadErrorText);
-    return false;
+    return MakeOutcome(kUpload, OutcomeKind::NotConfirmed);
 }
 
 }  // namespace q58

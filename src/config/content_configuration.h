@@ -1,13 +1,15 @@
 #pragma once
 
 // The Content configuration's procedures without a window: the opening download with the user's
-// choice on failure, the edits with their messages, and the upload with its verification. The
-// dialog holds the fields and the list; this holds the table and the steps.
+// choice on failure, the edits with their messages, and the upload with its verification, which
+// returns its outcome (Procedure::PidTableUpload). The dialog holds the fields and the list; this
+// holds the table and the steps.
 
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "config/outcome.h"
 #include "config/pid_table_channel.h"
 #include "formats/pid_table_editor.h"
 #include "formats/settings_record.h"
@@ -18,8 +20,6 @@ namespace q58 {
 inline constexpr const char* kPidDownloadErrorText =
     "Error downloading PID Table from Q58.\n\nSelect <Abort> to return to main menu.\nSelect "
     "<Retry> to attempt operation again.\nSelect <Ignore> to create a new PID List.";
-inline constexpr const char* kPidUploadErrorText = "Unable to upload new PID table to Q58";
-inline constexpr const char* kPidUploadSuccessText = "New configuration successfully applied";
 
 class ContentConfiguration {
 public:
@@ -30,8 +30,10 @@ public:
     bool Open(const std::string& host, ProgressReporter& progress);
     // "Add -->": the outcome, after its message if it has one.
     PidEditResult Add(std::string_view fieldText, std::optional<std::uint16_t> selectedPid);
-    // "Send": true when the receiver holds the table; one message either way.
-    bool Send(ProgressReporter& progress);
+    // "Send": Applied when the receiver holds the table; NoEcho when the upload was never
+    // echoed, NoFreshStatus when the verifying download failed, NotConfirmed when the receiver
+    // holds another table.
+    Outcome Send(ProgressReporter& progress);
 
     PidTableEditor& editor() { return editor_; }
     const PidTableEditor& editor() const { return editor_; }

@@ -161,7 +161,7 @@ DvbMacSaveResult DvbMacConfiguration::SaveAndReport(const DvbMacForm& form) cons
                         PromptButtons::Ok});
             break;
         case DvbMacSaveResult::InvalidMac:
-            ShowError(kDvbMacInvalidText);
+            ShowError(kInvalidMacText);
             break;
         case DvbMacSaveResult::Failed:
             ShowError(kDvbMacSaveErrorText);

@@ -28,7 +28,7 @@ inline constexpr std::uint8_t kUpdatingDone = 0x00;
 
 inline constexpr const char* kDvbMacSavedText = "DVB_MAC Configuration saved successfully";
 inline constexpr const char* kDvbMacSaveErrorText = "Error saving DVB MAC Configuration";
-inline constexpr const char* kDvbMacInvalidText = "Invalid MAC address";
+inline constexpr const char* kInvalidMacText = "Invalid MAC address";
 
 enum class DvbMacMode { Static, Dynamic, Factory };
 

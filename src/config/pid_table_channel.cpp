@@ -9,7 +9,7 @@ namespace q58 {
 bool PidTableChannel::download() {
     const PidTableRequest request = BuildPidTableRequest();
     PidTableImage reply{};
-    const auto length = detail::ExchangeDatagram(host, port, request, reply);
+    const auto length = detail::ExchangeDatagram(host, port, request, reply, wait);
     if (!length || *length != reply.size()) {
         return false;
     }
@@ -26,7 +26,7 @@ bool PidTableChannel::upload() {
     // The table keeps the upload code it was sent with.
     table.header = {image[0], image[1]};
     PidTableImage echo{};
-    const auto length = detail::ExchangeDatagram(host, port, image, echo);
+    const auto length = detail::ExchangeDatagram(host, port, image, echo, wait);
     return length && *length == echo.size() && echo == image;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "config/receiver_wait.h"
 #include "formats/command_messages.h"
 
 namespace q58 {
@@ -23,6 +24,8 @@ public:
     PidTable table;    // host order
     // Always the receiver's PID table port in the console; tests point it at a loopback peer.
     std::uint16_t port = kPidTablePort;
+    // How the exchanges wait for the reply.
+    ReceiverWait wait;
 };
 
 }  // namespace q58

@@ -6,51 +6,14 @@
 
 namespace q58 {
 
-namespace {
-
-// Progress after each attempt; a step of 0 leaves the progress where it is.
-std::function<void(int)> ProgressAfterAttempt(ProgressReporter& progress, int progressStep) {
-    return [&progress, progressStep](int attempt) {
-        if (progressStep != 0) {
-            progress.SetProgress(progressStep * attempt);
-        }
-    };
-}
-
-// Remembers the last value shown, so a later step can advance from it.
-class TrackedProgress final : public ProgressReporter {
-public:
-    explicit TrackedProgress(ProgressReporter& shown) : shown_(shown) {}
-    void Open() override {
-        last_ = 0;
-        shown_.Open();
-    }
-    void SetProgress(int percent) override {
-        last_ = percent;
-        shown_.SetProgress(percent);
-    }
-    void Close() override { shown_.Close(); }
-    int last() const { return last_; }
-
-private:
-    ProgressReporter& shown_;
-    int last_ = 0;
-};
-
-}  // namespace
-
 bool DownloadPidTable(PidTableChannel& channel, ProgressReporter& progress, int progressStep) {
-    return RetryExchange(
-        kExchangeAttempts, [&channel] { return channel.download(); },
-        ProgressAfterAttempt(progress, progressStep));
+    return RetryWithProgress([&channel] { return channel.download(); }, &progress, progressStep);
 }
 
 bool UploadPidTable(PidTableChannel& channel, const PidTable& table, ProgressReporter& progress,
                     int progressStep) {
     channel.table = table;
-    return RetryExchange(
-        kExchangeAttempts, [&channel] { return channel.upload(); },
-        ProgressAfterAttempt(progress, progressStep));
+    return RetryWithProgress([&channel] { return channel.upload(); }, &progress, progressStep);
 }
 
 int CountUsedEntries(const PidTable& table) {
@@ -79,26 +42,23 @@ void ClearEntryPrefixes(PidTable& table) {
 std::optional<PidTable> OpenPidTable(PidTableChannel& channel, ProgressReporter& progress,
                                      const PidTable& current,
                                      const std::function<PidDownloadChoice()>& choose) {
-    progress.Open();
+    ProgressScope shown(progress);
     for (;;) {
-        if (DownloadPidTable(channel, progress, kPidOpeningDownloadStep)) {
-            progress.Close();
+        if (DownloadPidTable(channel, shown, kOpeningDownloadProgressStep)) {
             return channel.table;
         }
         switch (choose()) {
             case PidDownloadChoice::Abort:
-                progress.Close();
                 return std::nullopt;
             case PidDownloadChoice::Ignore: {
                 PidTable empty = current;
                 for (PidEntry& entry : empty.entries) {
                     entry.pidWord = kPidWordEmpty;
                 }
-                progress.Close();
                 return empty;
             }
             case PidDownloadChoice::Retry:
-                progress.SetProgress(0);
+                shown.SetProgress(0);
                 break;
         }
     }
@@ -107,24 +67,20 @@ std::optional<PidTable> OpenPidTable(PidTableChannel& channel, ProgressReporter&
 PidSendOutcome SendPidTable(PidTableChannel& channel, PidTable& table, ProgressReporter& progress,
                             AppliedSettings& applied) {
     ClearEntryPrefixes(table);
-    TrackedProgress tracked(progress);
-    tracked.Open();
-    if (!UploadPidTable(channel, table, tracked, kPidUploadStep)) {
+    ProgressScope shown(progress);
+    if (!UploadPidTable(channel, table, shown, kCommandProgressStep)) {
         // Verifying a table the receiver never echoed could only report a stale match.
-        tracked.Close();
         return PidSendOutcome::UploadFailed;
     }
-    if (!DownloadPidTable(channel, tracked, 0)) {
-        tracked.Close();
+    if (!DownloadPidTable(channel, shown, kNoProgressStep)) {
         return PidSendOutcome::VerifyDownloadFailed;
     }
-    tracked.SetProgress(tracked.last() + kPidVerifiedStep);
-    const bool matches = PidTablesMatch(table, channel.table);
-    if (matches) {
-        applied.ApplyPidEntries(table.entries);
+    shown.Advance(kConfirmedProgressStep);
+    if (!PidTablesMatch(table, channel.table)) {
+        return PidSendOutcome::Mismatch;
     }
-    tracked.Close();
-    return matches ? PidSendOutcome::Verified : PidSendOutcome::Mismatch;
+    applied.ApplyPidEntries(table.entries);
+    return PidSendOutcome::Verified;
 }
 
 }  // namespace q58

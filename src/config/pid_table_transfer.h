@@ -13,16 +13,13 @@
 #include <functional>
 #include <optional>
 
+#include "config/command_channel.h"
 #include "config/pid_table_channel.h"
 #include "formats/command_messages.h"
 #include "formats/settings_record.h"
 #include "platform/progress_reporter.h"
 
 namespace q58 {
-
-inline constexpr int kPidOpeningDownloadStep = 25;
-inline constexpr int kPidUploadStep = 20;
-inline constexpr int kPidVerifiedStep = 20;
 
 // Up to four downloads into channel.table, stopping at the first success; after attempt k the
 // progress is set to progressStep * k, unless progressStep is 0.

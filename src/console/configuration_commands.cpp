@@ -6,6 +6,7 @@
 #include "console/manage_device_list_command.h"
 #include "console/network_config_dialog.h"
 #include "console/satellite_config_dialog.h"
+#include "controls/modal_dialog.h"
 #include "controls/window_progress.h"
 #include "devices/widgets/device_list_dialog.h"
 #include "session/receiver_reset.h"
@@ -23,7 +24,7 @@ void RegisterSettingsCommands(ConsoleDialog& console) {
     });
     console.SetCommandHandler(ConsoleCommand::Reset, [&console] {
         WindowProgress progress(console);
-        ResetReceiver(console.state(), progress);
+        ResetSelectedReceiver(console.state(), progress);
     });
 }
 
@@ -35,7 +36,7 @@ void RegisterConfigurationCommands(ConsoleDialog& console) {
     console.SetCommandHandler(ConsoleCommand::NetworkConfiguration, [&console] {
         {
             NetworkConfigDialog dialog(console, &console);
-            dialog.exec();
+            RunModal(dialog);
         }
         // The receiver may have moved, whether or not the change was confirmed: the selector
         // shows where it is now.
@@ -43,19 +44,19 @@ void RegisterConfigurationCommands(ConsoleDialog& console) {
     });
     console.SetCommandHandler(ConsoleCommand::SatelliteConfiguration, [&console] {
         SatelliteConfigDialog dialog(console.state(), &console);
-        dialog.exec();
+        RunModal(dialog);
     });
 
     // A child of the console, living as long as it; each run starts afresh from its copies.
     auto* deviceList =
         new DeviceListDialog(console.state().FilePath(kPortHistoryFileName), &console);
     console.SetCommandHandler(ConsoleCommand::ManageDeviceList, [&console, deviceList] {
-        RunManageDeviceList(console, *deviceList, [](QDialog& dialog) { return dialog.exec(); });
+        RunManageDeviceList(console, *deviceList, [](QDialog& dialog) { return RunModal(dialog); });
     });
     console.SetCommandHandler(ConsoleCommand::ContentConfiguration, [&console] {
         ContentConfigDialog dialog(console, &console);
         if (dialog.Open()) {
-            dialog.exec();
+            RunModal(dialog);
         }
     });
     RegisterSettingsCommands(console);

@@ -6,6 +6,7 @@
 
 #include "console/console_dialog.h"
 #include "platform/instance_lock.h"
+#include "platform/neighbour_entry.h"
 #include "platform/prompts.h"
 #include "platform/signal_pipe.h"
 #include "session/firmware_versions.h"
@@ -20,6 +21,16 @@ int ConsoleApp::Run(const std::filesystem::path& directory, const ConsoleRunHook
         ShowPrompt({kAlreadyRunningText, kConsoleTitle, PromptIcon::Warning, PromptButtons::Ok});
         return 0;
     }
+    // q58ctl may be listening on the status ports; the console neither steals nor shares them.
+    InstanceLock statusPorts(InstanceLock::DefaultDirectory(), kStatusPortsLockName);
+    if (statusPorts.alreadyRunning()) {
+        ShowPrompt({StatusPortsHeldText(statusPorts.RecordedHolder()), kConsoleTitle,
+                    PromptIcon::Warning, PromptButtons::Ok});
+        return 0;
+    }
+    statusPorts.RecordHolder(HolderDescription(kConsoleTitle));
+    // A neighbour entry whose holder was killed in the last run goes now.
+    RemoveLeftoverNeighbourEntries();
     if (hooks.beforeConsole && !hooks.beforeConsole()) {
         return 1;
     }

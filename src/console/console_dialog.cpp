@@ -7,13 +7,14 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
-#include <QWindowStateChangeEvent>
 #include <algorithm>
 
 #include "console/about_box.h"
@@ -21,6 +22,9 @@
 #include "console/console_menus.h"
 #include "controls/console_pictures.h"
 #include "controls/image_button.h"
+#include "controls/modal_dialog.h"
+#include "controls/wait_pump.h"
+#include "controls/window_placement.h"
 #include "platform/prompts.h"
 #include "session/console_placement.h"
 #include "session/device_selector_text.h"
@@ -59,9 +63,9 @@ ConsoleDialog::ConsoleDialog(FirmwareVersions& firmware, std::filesystem::path d
       state_(std::move(directory)),
       detectorDialogs_(this),
       progress_(this),
-      detectionRun_(state_.detector, progress_),
-      panelDock_(*this, state_.statusTicker) {
-    state_.detector.SetDialogs(&detectorDialogs_);
+      detectionRun_(state_.detector(), progress_),
+      panelDock_(*this, state_.statusTicker()) {
+    state_.detector().SetDialogs(&detectorDialogs_);
     placementTimer_.setSingleShot(true);
     placementTimer_.setInterval(kPlacementTimerMs);
     connect(&placementTimer_, &QTimer::timeout, this, &ConsoleDialog::PlaceAndOpenPanel);
@@ -72,6 +76,8 @@ ConsoleDialog::ConsoleDialog(FirmwareVersions& firmware, std::filesystem::path d
                       [this](ConsoleCommand command) { RunCommand(command); });
     RegisterOwnCommands();
     RegisterConfigurationCommands(*this);
+    // Windows stay drawn and the desktop answered while a procedure waits for the receiver.
+    state_.SetWaitPump(PumpWithoutInput);
 }
 
 ConsoleDialog::~ConsoleDialog() {
@@ -82,7 +88,9 @@ void ConsoleDialog::BuildControls() {
     setWindowTitle(QString::fromLatin1(kConsoleTitle));
     setAccessibleName(windowTitle());
     // Fixed size: no maximise button, and the window manager gets equal minimum and maximum.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    // A normal top-level window, not a dialog, because some desktops offer no minimise for a
+    // dialog's window however its buttons are set.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
 
@@ -131,6 +139,10 @@ void ConsoleDialog::BuildControls() {
     bottomRow->addWidget(selectorLabel);
     bottomRow->addWidget(selector_);
     root->addLayout(bottomRow);
+
+    if (!ApplicationPlacesWindows()) {
+        panelDock_.DockInside(*root);
+    }
 }
 
 void ConsoleDialog::RegisterOwnCommands() {
@@ -158,20 +170,26 @@ const std::vector<QAction*>& ConsoleDialog::commandActions(ConsoleCommand comman
 }
 
 bool ConsoleDialog::RunCommand(ConsoleCommand command) {
-    return commands_.Run(command, state_.detecting);
+    return commands_.Run(command, state_.detecting());
 }
 
 void ConsoleDialog::Initialise(StartupProbe* probe) {
     setWindowIcon(ApplicationIcon());
     firmware_ = {};
     trayTracker_ = {};
-    state_.hiddenToTray = false;
-    state_.appliedSettings.networkApplied = false;
-    state_.appliedSettings.rfApplied = false;
-    state_.appliedSettings.pidApplied = false;
+    state_.SetHiddenToTray(false);
+    state_.appliedSettings().networkApplied = false;
+    state_.appliedSettings().rfApplied = false;
+    state_.appliedSettings().pidApplied = false;
     tray_.Add();
     state_.LoadDefaultSettings();
-    placementTimer_.start();
+    if (panelDock_.docked()) {
+        // Nothing to place where the window system places every window; with the panel inside
+        // from the start, the window is placed at its whole size.
+        SetShowStatus(true);
+    } else {
+        placementTimer_.start();
+    }
     std::optional<StartupProbe> own;
     if (probe == nullptr) {
         probe = &own.emplace(state_.directory());
@@ -185,29 +203,21 @@ void ConsoleDialog::Initialise(StartupProbe* probe) {
 }
 
 void ConsoleDialog::StartWithSavedList(StartupProbe& probe) {
-    const DeviceListFile& saved = *probe.savedList();
-    state_.devices = saved.devices;
-    state_.deviceListLoaded = true;
-    state_.receiverStatus.CloseStatusSocket();
-    state_.detecting = true;
+    state_.TakeSavedDeviceList(*probe.savedList());
+    state_.receiverStatus().CloseStatusSocket();
+    state_.SetDetecting(true);
     probe.End();
     state_.TakeDetectorResults(probe.detector(), false);
 
     FillDeviceSelector();
-    const std::size_t count = state_.devices.valid().size();
-    state_.selectedIndex = saved.selectedIndex < count ? saved.selectedIndex : 0;
-    if (const DeviceEntry* entry = state_.selectedEntry()) {
-        SelectItem(state_.selectedIndex);
-        ApplySelection();
-        BindStatusPort(entry->statusPort);
-    }
-    state_.detecting = false;
+    SelectReceiver(state_.selectedIndex());
+    state_.SetDetecting(false);
     StartStatusTimer();
 }
 
 void ConsoleDialog::BeginStartupDetection() {
-    state_.receiverStatus.CloseStatusSocket();
-    state_.detecting = true;
+    state_.receiverStatus().CloseStatusSocket();
+    state_.SetDetecting(true);
     detectionRun_.Begin([this] { FinishStartupDetection(); });
 }
 
@@ -216,7 +226,7 @@ void ConsoleDialog::FinishStartupDetection() {
         return;
     }
     StartStatusTimer();
-    state_.detecting = false;
+    state_.SetDetecting(false);
     state_.TakeDetectorResults(true);
     RebuildDeviceSelector();
 }
@@ -228,7 +238,7 @@ std::uint32_t ConsoleDialog::detectTicks() const {
 void ConsoleDialog::FillDeviceSelector() {
     const QSignalBlocker blocker(selector_);
     selector_->clear();
-    for (const DeviceEntry& entry : state_.devices.valid()) {
+    for (const DeviceEntry& entry : state_.devices().valid()) {
         selector_->addItem(QString::fromStdString(DeviceSelectorText(entry)));
     }
 }
@@ -239,6 +249,7 @@ void ConsoleDialog::SelectItem(std::uint32_t index) {
 }
 
 void ConsoleDialog::ApplySelection() {
+    SelectItem(state_.selectedIndex());
     if (StatusPanel* panel = panelDock_.panel(); panel && panel->statisticsPage() != nullptr) {
         panel->ResetStatisticsTotals();
     }
@@ -256,25 +267,14 @@ void ConsoleDialog::RebuildDeviceSelector() {
         remembered = MacOfSelectorText(selector_->currentText().toStdString());
     }
     FillDeviceSelector();
-    state_.selectedIndex = SelectedIndexForMac(state_.devices, remembered);
-    const DeviceEntry* entry = state_.selectedEntry();
-    if (entry == nullptr) {
-        // Nothing to follow.
-        state_.receiverStatus.CloseStatusSocket();
-        return;
-    }
-    SelectItem(state_.selectedIndex);
-    ApplySelection();
-    BindStatusPort(entry->statusPort);
+    SelectReceiver(SelectedIndexForMac(state_.devices(), remembered));
 }
 
 void ConsoleDialog::SelectDevice(int index) {
-    if (index < 0 || static_cast<std::size_t>(index) >= state_.devices.valid().size()) {
+    if (index < 0 || static_cast<std::size_t>(index) >= state_.devices().valid().size()) {
         return;
     }
-    state_.selectedIndex = static_cast<std::uint32_t>(index);
-    ApplySelection();
-    BindStatusPort(state_.selectedEntry()->statusPort);
+    SelectReceiver(static_cast<std::uint32_t>(index));
 }
 
 bool ConsoleDialog::IsAddressAvailable(const Ipv4Address& address) const {
@@ -283,7 +283,7 @@ bool ConsoleDialog::IsAddressAvailable(const Ipv4Address& address) const {
 
 void ConsoleDialog::StartStatusTimer() {
     if (!statusTicks_.active()) {
-        statusTicks_ = state_.statusTicker.Subscribe(
+        statusTicks_ = state_.statusTicker().Subscribe(
             [this](const StatusView& view, const StatusViewChanges&) { TakeStatus(view); });
     }
 }
@@ -291,9 +291,9 @@ void ConsoleDialog::StartStatusTimer() {
 void ConsoleDialog::StatusTick() {
     // Stopped, the console still takes a tick that is asked of it directly.
     const bool subscribed = statusTicks_.active();
-    state_.statusTicker.TickNow();
+    state_.statusTicker().TickNow();
     if (!subscribed) {
-        TakeStatus(state_.statusTicker.view());
+        TakeStatus(state_.statusTicker().view());
     }
 }
 
@@ -333,12 +333,17 @@ void ConsoleDialog::SetShowStatus(bool show) {
 }
 
 void ConsoleDialog::HideToTray() {
-    state_.hiddenToTray = true;
+    state_.SetHiddenToTray(true);
     // Without a notification area a hidden console could not be brought back; it goes to the
     // task bar instead.
     if (ConsoleTray::Available()) {
         hide();
     } else {
+        // The window is in sight, whatever its state reads: a platform that never reported the
+        // last restore would make Qt take this minimise for no change.
+        if (isMinimized()) {
+            setWindowState(windowState() & ~Qt::WindowMinimized);
+        }
         showMinimized();
     }
     panelDock_.HideWithConsole();
@@ -349,16 +354,16 @@ void ConsoleDialog::RestoreFromTray() {
     raise();
     activateWindow();
     panelDock_.ShowWithConsole();
-    state_.hiddenToTray = false;
+    state_.SetHiddenToTray(false);
 }
 
 void ConsoleDialog::RunAbout() {
     // The view as of now, not of the last tick.
-    state_.statusTicker.TickNow();
-    const StatusView& view = state_.statusTicker.view();
+    state_.statusTicker().TickNow();
+    const StatusView& view = state_.statusTicker().view();
     firmware_ = {view.dspFirmware(), view.ucFirmware()};
     AboutBox box(firmware_, this);
-    box.exec();
+    RunModal(box);
 }
 
 void ConsoleDialog::ShowHelp() {
@@ -374,7 +379,7 @@ void ConsoleDialog::ExitConsole() {
     StopStatusTimer();
     placementTimer_.stop();
     exitOutcome_ = SaveConsoleFiles(state_);
-    state_.receiverStatus.CloseStatusSocket();
+    state_.receiverStatus().CloseStatusSocket();
     tray_.Remove();
     progress_.Close();
     panelDock_.HideWithConsole();
@@ -398,23 +403,27 @@ void ConsoleDialog::moveEvent(QMoveEvent* event) {
     progress_.FollowOwner();
 }
 
+// Qt tells of the window leaving and coming back by spontaneous hide and show events, from the
+// minimised state the platform reports and also from the window being exposed while that state
+// still reads minimised (a restore never reported). The panel follows them.
+void ConsoleDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (event->spontaneous()) {
+        panelDock_.ShowWithConsole();
+    }
+}
+
+void ConsoleDialog::hideEvent(QHideEvent* event) {
+    QDialog::hideEvent(event);
+    if (event->spontaneous()) {
+        panelDock_.HideWithConsole();
+    }
+}
+
 void ConsoleDialog::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange) {
-        return;
-    }
-    const auto* change = static_cast<QWindowStateChangeEvent*>(event);
-    const bool wasMinimised = (change->oldState() & Qt::WindowMinimized) != 0;
-    const bool minimised = (windowState() & Qt::WindowMinimized) != 0;
-    state_.hiddenToTray = minimised;
-    if (wasMinimised == minimised) {
-        return;
-    }
-    // The panel belongs to the console window and goes and comes back with it.
-    if (minimised) {
-        panelDock_.HideWithConsole();
-    } else if (isVisible()) {
-        panelDock_.ShowWithConsole();
+    if (event->type() == QEvent::WindowStateChange) {
+        state_.SetHiddenToTray(isMinimized());
     }
 }
 

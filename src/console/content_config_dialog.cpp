@@ -9,24 +9,26 @@
 #include <QVBoxLayout>
 
 #include "config/dvb_mac_configuration.h"
+#include "config/outcome_messages.h"
 #include "console/dvb_mac_config_dialog.h"
 #include "controls/console_pictures.h"
-#include "controls/stay_on_top.h"
+#include "controls/modal_dialog.h"
 #include "platform/kv_store.h"
 #include "session/console_operations.h"
 
 namespace q58 {
 
 ContentConfigDialog::ContentConfigDialog(ConsoleOperations& console, QWidget* parent)
-    : QDialog(parent),
+    : ReceiverDialog(parent),
       console_(console),
-      configuration_(console.state().appliedSettings),
-      progress_(*this),
+      configuration_(console.state().appliedSettings()),
       images_(PidImageList()),
       pidField_(new QLineEdit),
       list_(new IconListBox),
       dvbMacButton_(new QPushButton(tr("Configure DVB MAC..."))) {
     setWindowTitle(tr("Content Configuration"));
+    // The PID table exchanges wait as the console's other procedures do.
+    configuration_.channel().wait = console.state().SelectedLink().wait;
     pidField_->setMaxLength(static_cast<int>(kPidFieldMaxChars));
     pidField_->setAccessibleName(tr("PID"));
     list_->SetImageList(&images_);
@@ -58,9 +60,8 @@ ContentConfigDialog::ContentConfigDialog(ConsoleOperations& console, QWidget* pa
     auto* dvbLayout = new QVBoxLayout(dvbGroup);
     dvbLayout->addWidget(dvbMacButton_);
 
-    auto* sendButton = new QPushButton(tr("Send"));
-    sendButton->setDefault(true);
-    auto* cancelButton = new QPushButton(tr("Cancel"));
+    QPushButton* sendButton = nullptr;
+    QLayout* buttons = MakeSendCancelRow([this] { Send(); }, sendButton);
 
     auto* left = new QVBoxLayout;
     left->addWidget(addGroup);
@@ -70,10 +71,6 @@ ContentConfigDialog::ContentConfigDialog(ConsoleOperations& console, QWidget* pa
     auto* columns = new QHBoxLayout;
     columns->addLayout(left);
     columns->addWidget(listGroup, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(sendButton);
-    buttons->addWidget(cancelButton);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(columns);
     layout->addLayout(buttons);
@@ -82,15 +79,16 @@ ContentConfigDialog::ContentConfigDialog(ConsoleOperations& console, QWidget* pa
     connect(deleteButton, &QPushButton::clicked, this, &ContentConfigDialog::DeleteSelected);
     connect(deleteAllButton, &QPushButton::clicked, this, &ContentConfigDialog::DeleteAll);
     connect(dvbMacButton_, &QPushButton::clicked, this, &ContentConfigDialog::ConfigureDvbMac);
-    connect(sendButton, &QPushButton::clicked, this, [this] { Send(); });
-    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(list_, &IconListBox::rowSelected, this, &ContentConfigDialog::SelectRow);
     connect(list_, &IconListBox::rowDoubleClicked, this, &ContentConfigDialog::EditRow);
 }
 
 bool ContentConfigDialog::Open() {
     pidField_->clear();
-    if (!configuration_.Open(console_.state().selectedAddressText(), progress_)) {
+    const bool opened = RunProcedure([this] {
+        return configuration_.Open(console_.state().selectedAddressText(), progressReporter());
+    });
+    if (!opened) {
         reject();
         return false;
     }
@@ -118,7 +116,12 @@ void ContentConfigDialog::DeleteAll() {
 }
 
 bool ContentConfigDialog::Send() {
-    return configuration_.Send(progress_);
+    return RunProcedure([this] {
+        // The progress window has gone before the box shows.
+        const Outcome outcome = configuration_.Send(progressReporter());
+        ShowOutcome(outcome, this);
+        return outcome.applied();
+    });
 }
 
 void ContentConfigDialog::ConfigureDvbMac() {
@@ -126,7 +129,7 @@ void ContentConfigDialog::ConfigureDvbMac() {
     const DeviceEntry receiver = entry != nullptr ? *entry : DeviceEntry{};
     DvbMacConfigDialog dialog(
         DvbMacConfiguration(KvStorePath(), receiver.ipAddress, receiver.macAddress), this);
-    dialog.exec();
+    RunModal(dialog);
 }
 
 void ContentConfigDialog::SelectRow(int) {
@@ -141,11 +144,6 @@ void ContentConfigDialog::EditRow(int row) {
     }
     configuration_.editor().BeginEdit();
     pidField_->setText(QString::number(*pid));
-}
-
-void ContentConfigDialog::paintEvent(QPaintEvent* event) {
-    SetStaysOnTop(*this, true);
-    QDialog::paintEvent(event);
 }
 
 void ContentConfigDialog::RefreshList() {

@@ -9,7 +9,7 @@
 
 #include "config/content_configuration.h"
 #include "controls/icon_list_box.h"
-#include "controls/window_progress.h"
+#include "controls/receiver_dialog.h"
 
 class QLineEdit;
 class QPushButton;
@@ -18,7 +18,7 @@ namespace q58 {
 
 class ConsoleOperations;
 
-class ContentConfigDialog : public QDialog {
+class ContentConfigDialog : public ReceiverDialog {
     Q_OBJECT
 public:
     explicit ContentConfigDialog(ConsoleOperations& console, QWidget* parent = nullptr);
@@ -40,10 +40,7 @@ public:
     IconListBox& list() { return *list_; }
     QPushButton& dvbMacButton() { return *dvbMacButton_; }
     ContentConfiguration& configuration() { return configuration_; }
-    const ProgressDialog& progressWindow() const { return progress_.window(); }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
+    const ProgressDialog& progressWindow() const { return progress().window(); }
 
 private:
     void RefreshList();
@@ -51,7 +48,6 @@ private:
 
     ConsoleOperations& console_;
     ContentConfiguration configuration_;
-    WindowProgress progress_;
     ImageList images_;
     QLineEdit* pidField_;
     IconListBox* list_;

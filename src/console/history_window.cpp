@@ -85,9 +85,9 @@ HistoryPage& OpenHistoryWindow(ConsoleDialog& console) {
     HistoryPage* page = FindHistoryWindow(console);
     if (page == nullptr) {
         // Owned by the console; closing the window ends it.
-        page = new HistoryPage(console.state().signalHistory, &console);
+        page = new HistoryPage(console.state().signalHistory(), &console);
         page->setAttribute(Qt::WA_DeleteOnClose);
-        page->FollowTicks(console.state().statusTicker);
+        page->FollowTicks(console.state().statusTicker());
         new FollowConsole(console, *page);
         PlaceBesideStatus(console, *page);
     }

@@ -16,20 +16,20 @@ void RunManageDeviceList(ConsoleDialog& console, DeviceListDialog& dialog,
         return;
     }
     ConsoleState& state = console.state();
-    const bool reopenPanel = !state.hiddenToTray && console.statusPanel() != nullptr;
+    const bool reopenPanel = !state.hiddenToTray() && console.statusPanel() != nullptr;
     if (reopenPanel) {
         console.SetShowStatus(false);
     }
     dialog.Load(CopyForDeviceListDialog(state));
     // The dialog listens on the status ports itself.
-    state.receiverStatus.CloseStatusSocket();
+    state.receiverStatus().CloseStatusSocket();
     console.StopStatusTimer();
     if (run(dialog) == QDialog::Accepted) {
         TakeBackDeviceList(state, dialog.Saved());
     }
     console.RebuildDeviceSelector();
     console.StartStatusTimer();
-    if (reopenPanel && !state.hiddenToTray) {
+    if (reopenPanel && !state.hiddenToTray()) {
         console.SetShowStatus(true);
     }
 }

@@ -2,24 +2,21 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "controls/ipv4_address_edit.h"
-#include "controls/stay_on_top.h"
 #include "formats/device_list.h"
 #include "session/console_operations.h"
 
 namespace q58 {
 
 NetworkConfigDialog::NetworkConfigDialog(ConsoleOperations& console, QWidget* parent)
-    : QDialog(parent),
+    : ReceiverDialog(parent),
       console_(console),
       procedure_(console),
-      progress_(*this),
       receiverIp_(new Ipv4AddressEdit),
       subnetMask_(new Ipv4AddressEdit),
       gateway_(new Ipv4AddressEdit),
@@ -43,23 +40,16 @@ NetworkConfigDialog::NetworkConfigDialog(ConsoleOperations& console, QWidget* pa
     statusFields->addRow(tr("Status Destination Port"), statusPort_);
     statusFields->addRow(tr("Status Destination IP"), statusDestIp_);
 
-    auto* buttons = new QDialogButtonBox;
-    send_ = buttons->addButton(tr("Send"), QDialogButtonBox::AcceptRole);
-    send_->setDefault(true);
-    buttons->addButton(QDialogButtonBox::Cancel);
-    // Send runs the procedure and keeps the dialog open; only Cancel closes it.
-    connect(send_, &QPushButton::clicked, this, &NetworkConfigDialog::Send);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QLayout* buttons = MakeSendCancelRow([this] { Send(); }, send_);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(fields);
     layout->addWidget(status);
-    layout->addWidget(buttons);
+    layout->addLayout(buttons);
 
     const ConsoleState& state = console_.state();
-    for (std::uint32_t i = 0; i < state.statusPortCount && i < state.statusPorts.size(); ++i) {
-        statusPort_->addItem(
-            QString::fromStdString(FormatStatusPortForChoice(state.statusPorts[i])));
+    for (const std::uint16_t port : state.statusPorts()) {
+        statusPort_->addItem(QString::fromStdString(FormatStatusPortForChoice(port)));
     }
     Fill(NetworkFieldsOnOpening(state));
 }
@@ -94,16 +84,7 @@ NetworkFields NetworkConfigDialog::fields() const {
 }
 
 bool NetworkConfigDialog::Send() {
-    return procedure_.Send(fields(), progress_);
-}
-
-void NetworkConfigDialog::paintEvent(QPaintEvent* event) {
-    QDialog::paintEvent(event);
-    // A box shown during the procedure repaints the dialog; the progress window stays above it
-    // until the procedure ends.
-    if (!progress_.window().isOpen()) {
-        SetStaysOnTop(*this, true);
-    }
+    return RunProcedure([this] { return procedure_.Send(fields(), progressReporter()); });
 }
 
 }  // namespace q58

@@ -3,9 +3,7 @@
 // "Network Configuration": the fields of the selected receiver's IP settings and status
 // destination. The procedure behind Send lives in NetworkConfiguration.
 
-#include <QDialog>
-
-#include "controls/window_progress.h"
+#include "controls/receiver_dialog.h"
 #include "session/network_configuration.h"
 
 class QCheckBox;
@@ -17,7 +15,7 @@ namespace q58 {
 class ConsoleOperations;
 class Ipv4AddressEdit;
 
-class NetworkConfigDialog : public QDialog {
+class NetworkConfigDialog : public ReceiverDialog {
     Q_OBJECT
 public:
     // Fills the fields at once; the channel targets the receiver selected now.
@@ -38,19 +36,12 @@ public:
     QPushButton& sendButton() { return *send_; }
     int destUdpPort() const { return destUdpPort_; }
     const NetworkConfiguration& procedure() const { return procedure_; }
-    const WindowProgress& progress() const { return progress_; }
-
-protected:
-    // A configuration dialog claims the top whenever it repaints, except while its progress
-    // window shows.
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     void Fill(const NetworkFields& fields);
 
     ConsoleOperations& console_;
     NetworkConfiguration procedure_;
-    WindowProgress progress_;
     Ipv4AddressEdit* receiverIp_;
     Ipv4AddressEdit* subnetMask_;
     Ipv4AddressEdit* gateway_;

@@ -1,7 +1,6 @@
 #include "console/satellite_config_dialog.h"
 
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -11,7 +10,6 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "controls/stay_on_top.h"
 #include "formats/number_text.h"
 #include "session/console_state.h"
 
@@ -29,9 +27,8 @@ QGroupBox* RadioPair(const QString& title, QRadioButton* first, QRadioButton* se
 }  // namespace
 
 SatelliteConfigDialog::SatelliteConfigDialog(ConsoleState& state, QWidget* parent)
-    : QDialog(parent),
+    : ReceiverDialog(parent),
       procedure_(state),
-      progress_(*this),
       symbolRate_(new QLineEdit),
       frequency_(new QLineEdit),
       lnbPower_(new QCheckBox(tr("LNB Power On?"))),
@@ -51,13 +48,7 @@ SatelliteConfigDialog::SatelliteConfigDialog(ConsoleState& state, QWidget* paren
     numbers->addWidget(frequency_, 1, 1);
     numbers->addWidget(new QLabel(tr("MHz")), 1, 2);
 
-    auto* buttons = new QDialogButtonBox;
-    send_ = buttons->addButton(tr("Send"), QDialogButtonBox::AcceptRole);
-    send_->setDefault(true);
-    buttons->addButton(QDialogButtonBox::Cancel);
-    // Send runs the procedure and keeps the dialog open; only Cancel closes it.
-    connect(send_, &QPushButton::clicked, this, &SatelliteConfigDialog::Send);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QLayout* buttons = MakeSendCancelRow([this] { Send(); }, send_);
     connect(lnbPower_, &QCheckBox::clicked, this, &SatelliteConfigDialog::LnbPowerClicked);
 
     auto* layout = new QVBoxLayout(this);
@@ -65,7 +56,7 @@ SatelliteConfigDialog::SatelliteConfigDialog(ConsoleState& state, QWidget* paren
     layout->addWidget(lnbPower_);
     layout->addWidget(RadioPair(tr("Polarity"), horizontal_, vertical_));
     layout->addWidget(RadioPair(tr("Band"), high_, low_));
-    layout->addWidget(buttons);
+    layout->addLayout(buttons);
 
     Fill(SatelliteValuesOnOpening(state));
 }
@@ -96,16 +87,7 @@ SatelliteFieldTexts SatelliteConfigDialog::fieldTexts() const {
 
 bool SatelliteConfigDialog::Send() {
     const std::optional<SatelliteValues> values = ReadSatelliteFields(fieldTexts());
-    return values && procedure_.Send(*values, progress_);
-}
-
-void SatelliteConfigDialog::paintEvent(QPaintEvent* event) {
-    QDialog::paintEvent(event);
-    // A box shown during the procedure repaints the dialog; the progress window stays above it
-    // until the procedure ends.
-    if (!progress_.window().isOpen()) {
-        SetStaysOnTop(*this, true);
-    }
+    return values && RunProcedure([&] { return procedure_.Send(*values, progressReporter()); });
 }
 
 }  // namespace q58

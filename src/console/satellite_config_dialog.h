@@ -3,9 +3,7 @@
 // "Satellite Configuration": the tuner fields of the selected receiver. The procedure behind Send
 // lives in SatelliteConfiguration.
 
-#include <QDialog>
-
-#include "controls/window_progress.h"
+#include "controls/receiver_dialog.h"
 #include "session/satellite_configuration.h"
 
 class QCheckBox;
@@ -17,7 +15,7 @@ namespace q58 {
 
 class ConsoleState;
 
-class SatelliteConfigDialog : public QDialog {
+class SatelliteConfigDialog : public ReceiverDialog {
     Q_OBJECT
 public:
     // Fills the fields at once; the channel targets the receiver selected now.
@@ -39,19 +37,12 @@ public:
     QRadioButton& lowButton() { return *low_; }
     QPushButton& sendButton() { return *send_; }
     const SatelliteConfiguration& procedure() const { return procedure_; }
-    const WindowProgress& progress() const { return progress_; }
-
-protected:
-    // A configuration dialog claims the top whenever it repaints, except while its progress
-    // window shows.
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     void Fill(const SatelliteValues& values);
     void EnableRadioButtons(bool enabled);
 
     SatelliteConfiguration procedure_;
-    WindowProgress progress_;
     QLineEdit* symbolRate_;
     QLineEdit* frequency_;
     QCheckBox* lnbPower_;

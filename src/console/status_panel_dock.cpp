@@ -1,5 +1,6 @@
 #include "console/status_panel_dock.h"
 
+#include <QBoxLayout>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QRegion>
@@ -44,7 +45,30 @@ QPoint StatusPanelDock::Position() const {
     return {frame.left(), frame.top() + frame.height()};
 }
 
+void StatusPanelDock::DockInside(QBoxLayout& layout) {
+    area_ = new QWidget(&console_);
+    auto* outer = new QHBoxLayout(area_);
+    outer->setContentsMargins(0, 0, 0, 0);
+    // Page against panel, as the page's window stands against the panel's; both to the left.
+    row_ = new QHBoxLayout;
+    row_->setSpacing(0);
+    outer->addLayout(row_);
+    outer->addStretch(1);
+    layout.addWidget(area_);
+    area_->hide();
+}
+
 void StatusPanelDock::Open() {
+    if (docked()) {
+        panel_ = std::make_unique<StatusPanel>(ticker_, area_);
+        panel_->setWindowFlags(Qt::Widget);
+        panel_->setFixedSize(panel_->sizeHint());
+        panel_->DockPageIn(row_);
+        row_->addWidget(panel_.get(), 0, Qt::AlignBottom);
+        panel_->show();
+        area_->show();
+        return;
+    }
     panel_ = std::make_unique<StatusPanel>(ticker_, &console_);
     StatusPanel& panel = *panel_;
     panel.move(Position());
@@ -92,6 +116,11 @@ void StatusPanelDock::Close() {
     if (!panel_) {
         return;
     }
+    if (docked()) {
+        panel_.reset();
+        area_->hide();
+        return;
+    }
     StatusPanel& panel = *panel_;
     const int width = panel.width();
     const int height = panel.height();
@@ -108,19 +137,21 @@ void StatusPanelDock::Close() {
 }
 
 void StatusPanelDock::Follow() {
-    if (panel_) {
+    if (panel_ && !docked()) {
         panel_->move(Position());
     }
 }
 
+// Docked inside, the panel goes and comes with the console's window as a whole.
+
 void StatusPanelDock::HideWithConsole() {
-    if (panel_) {
+    if (panel_ && !docked()) {
         panel_->HideWithPage();
     }
 }
 
 void StatusPanelDock::ShowWithConsole() {
-    if (panel_) {
+    if (panel_ && !docked() && panel_->isHidden()) {
         panel_->move(Position());
         panel_->showNormal();
         panel_->ShowPage();

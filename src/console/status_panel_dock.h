@@ -1,11 +1,14 @@
 #pragma once
 
 // The status panel docked below the console window: opened and closed with a slide, kept at the
-// console's bottom edge when the console moves, and hidden and shown with it.
+// console's bottom edge when the console moves, and hidden and shown with it. Where the window
+// system places every window itself, the panel and its statistics page are docked inside the
+// console's window instead: no slide, nothing to follow, and they go and come with the window.
 
 #include <QPoint>
 #include <memory>
 
+class QBoxLayout;
 class QWidget;
 
 namespace q58 {
@@ -20,7 +23,12 @@ public:
     StatusPanelDock(const StatusPanelDock&) = delete;
     StatusPanelDock& operator=(const StatusPanelDock&) = delete;
 
-    // Creates the panel and uncovers it from the top down.
+    // From now on the panel, and its page beside it, open at the end of `layout`, the console
+    // window's own. Before the panel first opens.
+    void DockInside(QBoxLayout& layout);
+    bool docked() const { return area_ != nullptr; }
+
+    // Creates the panel and uncovers it from the top down; docked inside, just shows it.
     void Open();
     // Covers it from the bottom up and destroys it.
     void Close();
@@ -29,7 +37,7 @@ public:
 
     // Back to the console's bottom edge.
     void Follow();
-    // With the console to the tray or the task bar, and back.
+    // With the console to the tray or the task bar, and back; shown again only where hidden.
     void HideWithConsole();
     void ShowWithConsole();
 
@@ -39,6 +47,9 @@ private:
     QWidget& console_;
     StatusTicker& ticker_;
     std::unique_ptr<StatusPanel> panel_;
+    // Docked inside: the console's part that holds the panel and page, and their row.
+    QWidget* area_ = nullptr;
+    QBoxLayout* row_ = nullptr;
 };
 
 }  // namespace q58

@@ -1,5 +1,6 @@
 #include "controls/message_box_responder.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QString>
@@ -76,6 +77,26 @@ PromptAnswer AnswerOf(int clicked, PromptButtons buttons) {
     return EscapeAnswer(buttons);
 }
 
+// A procedure that names no window speaks for the one the user works in: the dialog it runs
+// under, else the application's main window, the one shown window that belongs to no other.
+// None while the console is hidden to the tray.
+QWidget* WorkingWindow() {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        return modal;
+    }
+    QWidget* main = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->parentWidget() == nullptr &&
+            (window->windowType() == Qt::Window || window->windowType() == Qt::Dialog)) {
+            if (main != nullptr) {
+                return nullptr;
+            }
+            main = window;
+        }
+    }
+    return main;
+}
+
 }  // namespace
 
 std::unique_ptr<QMessageBox> MakeMessageBox(const Prompt& prompt) {
@@ -102,13 +123,23 @@ std::unique_ptr<QMessageBox> MakeMessageBox(const Prompt& prompt) {
 }
 
 PromptAnswer MessageBoxResponder::Answer(const Prompt& prompt) {
-    const std::unique_ptr<QMessageBox> box = MakeMessageBox(prompt);
+    Prompt placed = prompt;
+    const bool ownerless = prompt.owner == nullptr;
+    if (ownerless) {
+        placed.owner = WorkingWindow();
+    }
+    const std::unique_ptr<QMessageBox> box = MakeMessageBox(placed);
+    if (ownerless) {
+        // Placed with that window, yet as modal as a box of no window: nothing else of the
+        // application, the tray menu included, starts a command under it.
+        box->setWindowModality(Qt::ApplicationModal);
+    }
     return AnswerOf(box->exec(), prompt.buttons);
 }
 
 std::optional<std::filesystem::path> MessageBoxResponder::AskFileName(const FileRequest& request) {
     const bool save = request.mode == FileDialogMode::Save;
-    QFileDialog dialog(nullptr, save ? QStringLiteral("Save As") : QStringLiteral("Open"));
+    QFileDialog dialog(WorkingWindow(), save ? QStringLiteral("Save As") : QStringLiteral("Open"));
     // Qt's own dialog matches the filter's patterns without regard to case, so "*.Q58" also
     // lists "*.q58" files; a platform dialog might not.
     dialog.setOption(QFileDialog::DontUseNativeDialog);

@@ -16,7 +16,9 @@ namespace q58 {
 std::unique_ptr<QMessageBox> MakeMessageBox(const Prompt& prompt);
 
 // Shows each prompt as a modal QMessageBox prepared as above, and each file request as Qt's
-// own file dialog.
+// own file dialog. A prompt without an owner belongs to the window the user works in (the
+// running modal dialog, else the application's main window), so that every box stands over the
+// window it speaks for where the window system alone places windows.
 class MessageBoxResponder : public PromptResponder {
 public:
     PromptAnswer Answer(const Prompt& prompt) override;

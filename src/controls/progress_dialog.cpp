@@ -10,6 +10,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "controls/window_placement.h"
+
 namespace q58 {
 
 namespace {
@@ -19,6 +21,9 @@ constexpr int kBarMaximum = 100;
 constexpr int kBarWidth = 260;
 // Room in the title bar beside the caption: the window manager's icon, margins and handles.
 constexpr int kTitleBarAllowance = 96;
+// Where Qt draws the title bar itself (Wayland), the caption is centred between the icon and
+// three buttons at the right, so as much room again on the left.
+constexpr int kDrawnTitleBarAllowance = 160;
 
 // Takes no input: neither Escape nor the window manager's close ends it under the exchange it
 // reports on; only its owner does.
@@ -36,8 +41,33 @@ protected:
 int CaptionWidth(const QString& caption) {
     QFont font = QApplication::font();
     font.setBold(true);
-    return QFontMetrics(font).horizontalAdvance(caption) + kTitleBarAllowance;
+    return QFontMetrics(font).horizontalAdvance(caption) +
+           (ApplicationPlacesWindows() ? kTitleBarAllowance : kDrawnTitleBarAllowance);
 }
+
+// A window system that places every window learns a window's parent when the window is shown,
+// and only from a parent already there. A progress window opened before its parent first shows
+// (the start-up detection's, before the console) is shown again once the parent is.
+class ShowAgainWithParent : public QObject {
+public:
+    ShowAgainWithParent(QWidget& window, QWindow& parent) : QObject(&window), window_(window) {
+        parent.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* parent = qobject_cast<QWindow*>(watched);
+        if (event->type() == QEvent::Expose && parent != nullptr && parent->isExposed()) {
+            parent->removeEventFilter(this);
+            window_.hide();
+            window_.show();
+        }
+        return false;
+    }
+
+private:
+    QWidget& window_;
+};
 
 }  // namespace
 
@@ -51,6 +81,12 @@ void ProgressDialog::Open(const QString& caption, const QWidget* anchor) {
     Close();
     anchor_ = const_cast<QWidget*>(anchor != nullptr ? anchor : owner_.data());
     QWidget* parent = anchor_ ? anchor_->window() : nullptr;
+    // A dialog that reports before it is first shown: over the window it will stand over. A
+    // window system that places windows itself keeps a window only over a shown one.
+    while (parent != nullptr && !parent->isVisible() && parent->parentWidget() != nullptr) {
+        parent = parent->parentWidget()->window();
+    }
+    anchor_ = parent;
     if (parent != nullptr) {
         // The transient hint is taken from the parent's native window when this one is
         // created, even before the parent is first shown.
@@ -77,6 +113,9 @@ void ProgressDialog::Open(const QString& caption, const QWidget* anchor) {
         CentreOver(*anchor_);
     }
     window_->show();
+    if (parent != nullptr && !parent->isVisible() && !ApplicationPlacesWindows()) {
+        new ShowAgainWithParent(*window_, *parent->windowHandle());
+    }
     // Again now that the frame is known.
     FollowOwner();
     window_->repaint();

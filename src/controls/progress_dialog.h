@@ -24,8 +24,9 @@ public:
     ProgressDialog& operator=(const ProgressDialog&) = delete;
 
     // Creates and shows the window at 0% over the window it reports on (`anchor`, else the
-    // owner): centred on it and transient for it, so the window manager keeps it above that
-    // window. An open window is closed first.
+    // owner), or over the nearest shown window that one belongs to while it is not shown yet:
+    // centred on it and transient for it, so the window manager keeps it above that window.
+    // An open window is closed first.
     void Open(const QString& caption = QString::fromLatin1(kProgressTitle),
               const QWidget* anchor = nullptr);
     // Shows v as "v%" and moves the bar to v + 1 (held inside its range), repainting at once

@@ -1,31 +1,14 @@
 #include "controls/stay_on_top.h"
 
 #include <QEvent>
+#include <QList>
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+#include <utility>
+
 namespace q58 {
-namespace {
-
-class OnTopWhenPainted : public QObject {
-public:
-    explicit OnTopWhenPainted(QWidget& window) : QObject(&window), window_(window) {
-        window.installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == &window_ && event->type() == QEvent::Paint) {
-            SetStaysOnTop(window_, true);
-        }
-        return false;
-    }
-
-private:
-    QWidget& window_;
-};
-
-}  // namespace
 
 void SetStaysOnTop(QWidget& window, bool onTop) {
     if (StaysOnTop(window) == onTop) {
@@ -49,8 +32,44 @@ bool StaysOnTop(const QWidget& window) {
     return window.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
 }
 
-void StayOnTopWhenPainted(QWidget& window) {
-    new OnTopWhenPainted(window);
+bool ShowsOwnWindow(const QWidget& window) {
+    const QList<QWidget*> children = window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    return std::any_of(children.begin(), children.end(), [](const QWidget* child) {
+        return child->isWindow() && child->isVisible();
+    });
+}
+
+TopClaim::TopClaim(QWidget& window, std::function<bool()> busy)
+    : QObject(&window), window_(window), busy_(std::move(busy)) {
+    window.installEventFilter(this);
+}
+
+bool TopClaim::Claims() const {
+    return !(busy_ && busy_()) && !ShowsOwnWindow(window_);
+}
+
+void TopClaim::Settle() {
+    if (window_.isVisible()) {
+        SetStaysOnTop(window_, Claims());
+    }
+}
+
+bool TopClaim::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &window_) {
+        switch (event->type()) {
+            // Once shown, not at Show: a window whose flags change while Qt is about to map it
+            // is never taken on by an X11 window manager.
+            case QEvent::ShowToParent:
+            case QEvent::WindowActivate:
+            case QEvent::WindowDeactivate:
+            case QEvent::ChildRemoved:
+                Settle();
+                break;
+            default:
+                break;
+        }
+    }
+    return false;
 }
 
 }  // namespace q58

@@ -2,6 +2,7 @@
 
 #include "config/command_channel.h"
 #include "devices/static_arp_entry.h"
+#include "formats/host_addresses.h"
 
 namespace q58 {
 namespace {
@@ -39,9 +40,7 @@ NetworkSettings SettingsAtNewAddress(const StatusPacket& current, const Ipv4Addr
     NetworkSettings settings;
     settings.statusDestIp = current.statusDestIp();
     settings.subnetMask = current.subnetMask();
-    for (std::size_t i = 0; i < newAddress.size(); ++i) {
-        settings.defaultGateway[i] = newAddress[i] & settings.subnetMask[i];
-    }
+    settings.defaultGateway = NetworkOf(newAddress, settings.subnetMask);
     settings.defaultGateway[3] = newAddress[3] == 1
                                      ? std::uint8_t{255}
                                      : static_cast<std::uint8_t>(settings.defaultGateway[3] | 1);
@@ -53,20 +52,17 @@ NetworkSettings SettingsAtNewAddress(const StatusPacket& current, const Ipv4Addr
     return settings;
 }
 
-bool SendNetworkSettings(const NetworkSettings& settings,
-                         const std::function<void(int attempt)>& afterAttempt) {
+bool SendNetworkSettings(const NetworkSettings& settings, const ReceiverWait& wait,
+                         ProgressReporter* progress, int step) {
     const NetworkSettingsCommand command = BuildNetworkSettingsCommand(settings);
-    CommandChannel channel;
-    channel.host = FormatIpv4(settings.receiverIp);
-    channel.port = kNetworkSettingsPort;
-    channel.data = command;
-    return RetryExchange(
-        kExchangeAttempts, [&] { return channel.send(); }, afterAttempt);
+    const CommandChannel channel(FormatIpv4(settings.receiverIp), kNetworkSettingsPort, wait);
+    return RetryWithProgress([&] { return channel.send(command); }, progress, step);
 }
 
-bool SendSettingsByMac(const NetworkSettings& settings, const MacAddress& mac) {
+bool SendSettingsByMac(const NetworkSettings& settings, const MacAddress& mac,
+                       const ReceiverWait& wait) {
     std::optional<StaticArpEntry> entry = StaticArpEntry::Add(settings.receiverIp, mac);
-    return entry && SendNetworkSettings(settings);
+    return entry && SendNetworkSettings(settings, wait);
 }
 
 bool StatusShowsSettings(const StatusPacket& status, const NetworkSettings& sent) {
@@ -74,7 +70,7 @@ bool StatusShowsSettings(const StatusPacket& status, const NetworkSettings& sent
            status.defaultGateway() == sent.defaultGateway &&
            status.destUdpPort() == sent.destUdpPort &&
            (status.netFlags() & kOptionIgmpFilter) == (sent.options & kOptionIgmpFilter) &&
-           status.netCode() == kNetworkCommandCode;
+           status.netCode() == sent.code;
 }
 
 }  // namespace q58

@@ -4,12 +4,14 @@
 // through a temporary neighbour entry, and the check of what it reports afterwards.
 
 #include <cstdint>
-#include <functional>
 
 #include "formats/command_messages.h"
 #include "formats/status_packet.h"
 
 namespace q58 {
+
+class ProgressReporter;
+class ReceiverWait;
 
 // Defaults for a receiver entered by hand: status to 255.255.255.255, a /24 mask, the gateway
 // .1 of the address's /24 (.255 when the address itself ends in 1), destination port 9001.
@@ -26,17 +28,18 @@ NetworkSettings SettingsAtNewAddress(const StatusPacket& current, const Ipv4Addr
                                      std::uint16_t statusPort);
 
 // Sends the settings to settings.receiverIp, port 6517: up to four sends, stopping at the first
-// that was echoed; afterAttempt(k) runs after attempt k whatever its outcome. The caller makes
-// sure the datagram reaches the receiver's MAC.
-bool SendNetworkSettings(const NetworkSettings& settings,
-                         const std::function<void(int attempt)>& afterAttempt = {});
+// that was echoed, the progress at step * k after attempt k (when given). The caller makes sure
+// the datagram reaches the receiver's MAC.
+bool SendNetworkSettings(const NetworkSettings& settings, const ReceiverWait& wait,
+                         ProgressReporter* progress = nullptr, int step = 0);
 
 // SendNetworkSettings delivered to the MAC by a temporary neighbour entry that is gone again
 // when this returns.
-bool SendSettingsByMac(const NetworkSettings& settings, const MacAddress& mac);
+bool SendSettingsByMac(const NetworkSettings& settings, const MacAddress& mac,
+                       const ReceiverWait& wait);
 
-// The receiver's status shows the sent addresses, destination port and IGMP bit, and the
-// network code 5 of applied settings.
+// The receiver's status shows the sent addresses, destination port, IGMP bit and network code
+// (5, applied, for every change the console makes).
 bool StatusShowsSettings(const StatusPacket& status, const NetworkSettings& sent);
 
 }  // namespace q58

@@ -5,8 +5,8 @@
 #include "devices/address_change.h"
 #include "devices/address_rule.h"
 #include "devices/host_network_utils.h"
+#include "devices/static_arp_entry.h"
 #include "devices/update_port_history.h"
-#include "formats/device_messages.h"
 #include "platform/prompts.h"
 #include "platform/tick.h"
 
@@ -169,29 +169,41 @@ void DeviceDetector::AddDeviceManually() {
     if (dialogs_ == nullptr || !dialogs_->AskManualDevice(*this)) {
         return;
     }
+    dialogs_->Report(AddPendingDevice());
+}
+
+Outcome DeviceDetector::AddPendingDevice() {
     const Ipv4Address address = pendingAddress_;
     const MacAddress mac = pendingMac_;
     const std::uint16_t port = pendingPort_;
-    const NetworkSettings settings = ManualEntrySettings(address, port);
-    const auto confirmed = [&]() -> bool {
-        if (!SendSettingsByMac(settings, mac)) {
-            return false;
-        }
-        DetectorSocket socket;
-        socket.SetOwner(this);
-        if (!socket.Open(port)) {
-            return false;
-        }
-        const std::optional<StatusPacket> status = WaitTwiceFrom(socket, address);
-        return status && StatusShowsSettings(*status, settings);
+    const auto outcome = [&](OutcomeKind kind, Reason reason = Reason::None) {
+        return MakeOutcome(Procedure::ManualDevice, kind, reason).About(mac, address);
     };
+    if (!NeighbourEntryPossibleFor(address)) {
+        return outcome(OutcomeKind::Refused, Reason::NoNeighbourHelper);
+    }
+    const NetworkSettings settings = ManualEntrySettings(address, port);
+    if (!SendSettingsByMac(settings, mac, wait_)) {
+        return outcome(OutcomeKind::NoEcho);
+    }
+    DetectorSocket socket;
+    socket.SetOwner(this);
+    if (!socket.Open(port)) {
+        return outcome(OutcomeKind::NoFreshStatus);
+    }
+    const std::optional<StatusPacket> status = WaitTwiceFrom(socket, address);
+    if (!status) {
+        return outcome(OutcomeKind::NoFreshStatus);
+    }
     // A receiver whose change was not confirmed keeps whatever address it took and is not
     // listed.
-    if (!confirmed()) {
-        ShowError(UnableToCommunicateText(mac, address));
-    } else if (!devices_.Append(address, mac, port)) {
-        ShowError(kDeviceListFullText);
+    if (!StatusShowsSettings(*status, settings)) {
+        return outcome(OutcomeKind::NotConfirmed);
     }
+    if (!devices_.Append(address, mac, port)) {
+        return outcome(OutcomeKind::Refused, Reason::DeviceListFull);
+    }
+    return outcome(OutcomeKind::Applied);
 }
 
 void DeviceDetector::ChangeDeviceAddress(const MacAddress& mac, const Ipv4Address& oldAddress,
@@ -202,38 +214,48 @@ void DeviceDetector::ChangeDeviceAddress(const MacAddress& mac, const Ipv4Addres
     if (dialogs_ == nullptr || !dialogs_->AskNewAddress(*this, mac, oldAddress)) {
         return;
     }
+    dialogs_->Report(MovePendingAddress(mac, index));
+}
+
+Outcome DeviceDetector::MovePendingAddress(const MacAddress& mac, std::size_t index) {
+    if (!NeighbourEntryPossibleFor(pendingAddress_)) {
+        return Refusal(Procedure::AddressChange, Reason::NoNeighbourHelper);
+    }
     DeviceEntry& entry = devices_.entries[index];
     entry.ipAddress = pendingAddress_;
     const Ipv4Address newAddress = entry.ipAddress;
-    const auto changed = [&]() -> bool {
-        DetectorSocket socket;
-        socket.SetOwner(this);
-        if (!socket.Open(entry.statusPort)) {
-            return false;
-        }
-        const std::optional<StatusPacket> current = ReadCurrentStatus(socket, mac);
-        if (!current) {
-            return false;
-        }
-        const NetworkSettings settings =
-            SettingsAtNewAddress(*current, newAddress, entry.statusPort);
-        if (!SendSettingsByMac(settings, mac)) {
-            return false;
-        }
-        socket.Drain();
-        const std::optional<StatusPacket> confirmed = WaitTwiceFrom(socket, newAddress);
-        return confirmed && StatusShowsSettings(*confirmed, settings);
+    const auto outcome = [&](OutcomeKind kind) {
+        return MakeOutcome(Procedure::AddressChange, kind).About(mac, newAddress);
     };
-    if (!changed()) {
-        ShowError(UnableToCommunicateText(mac, newAddress));
+    DetectorSocket socket;
+    socket.SetOwner(this);
+    if (!socket.Open(entry.statusPort)) {
+        return outcome(OutcomeKind::NoFreshStatus);
     }
+    const std::optional<StatusPacket> current = ReadCurrentStatus(socket, mac);
+    if (!current) {
+        return outcome(OutcomeKind::NoFreshStatus);
+    }
+    const NetworkSettings settings = SettingsAtNewAddress(*current, newAddress, entry.statusPort);
+    if (!SendSettingsByMac(settings, mac, wait_)) {
+        return outcome(OutcomeKind::NoEcho);
+    }
+    socket.Drain();
+    const std::optional<StatusPacket> confirmed = WaitTwiceFrom(socket, newAddress);
+    if (!confirmed) {
+        return outcome(OutcomeKind::NoFreshStatus);
+    }
+    if (!StatusShowsSettings(*confirmed, settings)) {
+        return outcome(OutcomeKind::NotConfirmed);
+    }
+    return outcome(OutcomeKind::Applied);
 }
 
 std::optional<StatusPacket> DeviceDetector::ReadCurrentStatus(DetectorSocket& socket,
                                                               const MacAddress& mac) {
     const std::uint32_t start = Tick();
     StatusDatagram datagram{};
-    while (socket.WaitDatagram({}, false, datagram, kDetectorWaitMs)) {
+    while (wait_.ForDetectorStatus(socket, {}, false, datagram, kDetectorWaitMs)) {
         if (ReceiverMacOf(datagram) == mac) {
             return StatusPacket::FromDatagram(datagram);
         }
@@ -248,8 +270,8 @@ std::optional<StatusPacket> DeviceDetector::WaitTwiceFrom(DetectorSocket& socket
                                                           const Ipv4Address& address) {
     const std::string addressText = FormatIpv4(address);
     StatusDatagram datagram{};
-    if (!socket.WaitDatagram(addressText, true, datagram, kDetectorWaitMs) ||
-        !socket.WaitDatagram(addressText, true, datagram, kDetectorWaitMs)) {
+    if (!wait_.ForDetectorStatus(socket, addressText, true, datagram, kDetectorWaitMs) ||
+        !wait_.ForDetectorStatus(socket, addressText, true, datagram, kDetectorWaitMs)) {
         return std::nullopt;
     }
     return StatusPacket::FromDatagram(datagram);

@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include "config/outcome.h"
+#include "config/receiver_wait.h"
 #include "formats/device_list.h"
 #include "formats/host_addresses.h"
 #include "formats/port_history.h"
@@ -31,6 +33,9 @@ public:
     // "Enter Device Manually": returns true once OK has recorded a pending device through
     // detector.AcceptNewDevice.
     virtual bool AskManualDevice(DeviceDetector& detector) = 0;
+    // How the address change or manual entry that followed a question ended
+    // (Procedure::AddressChange, Procedure::ManualDevice).
+    virtual void Report(const Outcome& outcome) = 0;
 };
 
 struct DetectionResults {
@@ -44,6 +49,8 @@ public:
     DeviceDetector();
     DeviceDetector(const DeviceDetector&) = delete;
     DeviceDetector& operator=(const DeviceDetector&) = delete;
+
+    void SetWaitPump(WaitPump pump) { wait_ = ReceiverWait(std::move(pump)); }
 
     // Without dialogs the address changes and manual entries of Finish are skipped.
     void SetDialogs(DetectorDialogs* dialogs) { dialogs_ = dialogs; }
@@ -62,6 +69,8 @@ public:
     // The address rule with its warning, shown over owner when one is given.
     bool AcceptAddress(const Ipv4Address& address, const MacAddress& mac, QObject* owner = nullptr);
     bool AcceptNewDevice(const Ipv4Address& address, const MacAddress& mac, std::uint16_t port);
+    // Each asks its dialog first and does nothing when the user closed it without OK;
+    // otherwise the outcome goes to the dialogs' Report.
     void AddDeviceManually();
     void ChangeDeviceAddress(const MacAddress& mac, const Ipv4Address& oldAddress,
                              std::size_t index);
@@ -79,6 +88,10 @@ public:
     void SetHostAddresses(const HostAddressList& hosts) { hosts_ = hosts; }
 
 private:
+    // The pending device given its address by MAC, confirmed and listed.
+    Outcome AddPendingDevice();
+    // The receiver at `index` moved to the pending address by MAC and confirmed.
+    Outcome MovePendingAddress(const MacAddress& mac, std::size_t index);
     void CheckNetworks();
     void CheckDuplicates();
     void AskForManualEntries();
@@ -97,6 +110,7 @@ private:
     MacAddress pendingMac_{};
     std::uint16_t pendingPort_ = 0;
     DetectorDialogs* dialogs_ = nullptr;
+    ReceiverWait wait_;
     std::filesystem::path portHistoryPath_ = kPortHistoryFileName;
 };
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <functional>
 
+#include "config/command_channel.h"
 #include "devices/address_change.h"
 #include "devices/host_network_utils.h"
-#include "formats/device_messages.h"
-#include "platform/prompts.h"
+#include "devices/static_arp_entry.h"
 
 namespace q58 {
 
@@ -29,15 +29,8 @@ void DeviceListEditor::Load(const DeviceListCopy& copy) {
 }
 
 DeviceListCopy DeviceListEditor::Saved() const {
-    DeviceListCopy copy{devices_, 0, hosts_, statusPorts_};
-    const auto entries = devices_.valid();
-    // The last entry with the MAC wins, as when the console rebuilds its selector.
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (entries[i].macAddress == rememberedMac_) {
-            copy.selectedIndex = static_cast<std::uint32_t>(i);
-        }
-    }
-    return copy;
+    // As when the console rebuilds its selector.
+    return {devices_, SelectedIndexForMac(devices_, rememberedMac_), hosts_, statusPorts_};
 }
 
 void DeviceListEditor::PrepareDetection() {
@@ -81,9 +74,8 @@ std::vector<std::size_t> DeviceListEditor::CheckTargets(
 
 void DeviceListEditor::CheckDevices(std::span<const std::size_t> rows,
                                     StatusCheckProgress& progress) {
-    progress.Open();
+    ProgressScope shown(progress);
     const int step = rows.empty() ? 0 : 100 / static_cast<int>(rows.size());
-    int position = 0;
     for (const std::size_t row : rows) {
         if (row >= deviceCount()) {
             continue;
@@ -95,14 +87,11 @@ void DeviceListEditor::CheckDevices(std::span<const std::size_t> rows,
         status_.SetStatusPort(entry.statusPort);
         status_.OpenStatusSocket();
         // The first datagram may have been queued before the check began; the second counts.
-        DrainAndWaitPumped(status_, pump_);
-        const bool answered = WaitForStatusPumped(status_, kConfirmWaitMs, pump_);
+        const bool answered = confirmByStatus(status_, statusWait());
         states_[row] = answered ? DeviceState::Responding : DeviceState::NoResponse;
         status_.CloseStatusSocket();
-        position += step;
-        progress.SetProgress(position);
+        shown.Advance(step);
     }
-    progress.Close();
 }
 
 void DeviceListEditor::RemoveDevices(std::span<const std::size_t> rows) {
@@ -124,45 +113,46 @@ void DeviceListEditor::RemoveDevices(std::span<const std::size_t> rows) {
     }
 }
 
-bool DeviceListEditor::AcceptManualDevice(const Ipv4Address& address, const MacAddress& mac,
-                                          std::uint16_t port) {
+Outcome DeviceListEditor::AcceptManualDevice(const Ipv4Address& address, const MacAddress& mac,
+                                             std::uint16_t port) {
     if (IsAddressInUse(address, devices_, hosts_) || !IsOnHostNetwork(address, hosts_)) {
-        return false;
+        return Refusal(Procedure::ManualDevice, Reason::AddressUnavailable).About(mac, address);
     }
     pending_ = {address, mac, port};
-    return true;
+    return MakeOutcome(Procedure::ManualDevice, OutcomeKind::Applied);
 }
 
-bool DeviceListEditor::AddPendingDevice() {
+Outcome DeviceListEditor::AddPendingDevice() {
     const PendingDevice device = pending_;
     const NetworkSettings settings = ManualEntrySettings(device.address, device.port);
-    const auto confirmed = [&]() -> bool {
-        if (!SendSettingsByMac(settings, device.mac)) {
-            return false;
-        }
-        // Any datagram from the new address counts: a MAC filter left by a status check must
-        // not apply here.
-        status_.ClearMacFilter();
-        status_.SetStatusPort(device.port);
-        status_.OpenStatusSocket();
-        status_.SetReceiverIpText(FormatIpv4(device.address));
-        DrainAndWaitPumped(status_, pump_);
-        const bool arrived = WaitForStatusPumped(status_, kConfirmWaitMs, pump_);
-        status_.CloseStatusSocket();
-        return arrived && StatusShowsSettings(status_.packet(), settings);
+    const auto outcome = [&](OutcomeKind kind, Reason reason = Reason::None) {
+        return MakeOutcome(Procedure::ManualDevice, kind, reason).About(device.mac, device.address);
     };
-    // A receiver whose change was not confirmed keeps whatever address it took and is not
-    // listed.
-    if (!confirmed()) {
-        ShowError(UnableToCommunicateText(device.mac, device.address));
-        return false;
+    if (!NeighbourEntryPossibleFor(device.address)) {
+        return outcome(OutcomeKind::Refused, Reason::NoNeighbourHelper);
+    }
+    if (!SendSettingsByMac(settings, device.mac, statusWait())) {
+        return outcome(OutcomeKind::NoEcho);
+    }
+    // Any datagram from the new address counts: a MAC filter left by a status check must not
+    // apply here.
+    status_.ClearMacFilter();
+    status_.SetStatusPort(device.port);
+    status_.OpenStatusSocket();
+    status_.SetReceiverIpText(FormatIpv4(device.address));
+    const bool arrived = confirmByStatus(status_, statusWait());
+    status_.CloseStatusSocket();
+    if (!arrived) {
+        return outcome(OutcomeKind::NoFreshStatus);
+    }
+    if (!StatusShowsSettings(status_.packet(), settings)) {
+        return outcome(OutcomeKind::NotConfirmed);
     }
     if (!devices_.Append(device.address, device.mac, device.port)) {
-        ShowError(kDeviceListFullText);
-        return false;
+        return outcome(OutcomeKind::Refused, Reason::DeviceListFull);
     }
     states_[deviceCount() - 1] = DeviceState::Responding;
-    return true;
+    return outcome(OutcomeKind::Applied);
 }
 
 void DeviceListEditor::BeginAddressChanges() {

@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "config/outcome.h"
+#include "config/receiver_wait.h"
 #include "devices/device_detector.h"
-#include "devices/pumped_status_wait.h"
 #include "formats/device_list.h"
 #include "formats/host_addresses.h"
 #include "platform/progress_reporter.h"
@@ -54,6 +55,8 @@ public:
     // Runs between the slices of every status wait, so a window can repaint.
     void SetWaitPump(WaitPump pump) { pump_ = std::move(pump); }
     const WaitPump& waitPump() const { return pump_; }
+    // How the steps here wait for a receiver's status.
+    ReceiverWait statusWait() const { return ReceiverWait(pump_); }
 
     // A run starts from the console's copies: every state untested, and the receiver selected
     // now remembered by its MAC.
@@ -92,11 +95,14 @@ public:
     void RemoveDevices(std::span<const std::size_t> rows);
 
     // The manual entry's acceptance test: not listed, not the host's, on one of the host's
-    // networks. Records the pending device when it passes.
-    bool AcceptManualDevice(const Ipv4Address& address, const MacAddress& mac, std::uint16_t port);
+    // networks. Records the pending device when it passes (Applied); a refusal
+    // (Procedure::ManualDevice, AddressUnavailable) names the MAC and address.
+    Outcome AcceptManualDevice(const Ipv4Address& address, const MacAddress& mac,
+                               std::uint16_t port);
     // Gives the pending device its address and status port by MAC, confirms it from its status
-    // and appends it as responding. Failures show their box; false then.
-    bool AddPendingDevice();
+    // and appends it as responding (Procedure::ManualDevice). A receiver whose change was not
+    // confirmed keeps whatever address it took and is not listed.
+    Outcome AddPendingDevice();
     const PendingDevice& pendingDevice() const { return pending_; }
 
     // "Change Device IP Address...": the own status socket closes first; each selected row is

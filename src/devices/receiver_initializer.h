@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "config/outcome.h"
 #include "devices/device_list_editor.h"
 #include "platform/progress_reporter.h"
 #include "status/receiver_status.h"
@@ -14,18 +15,21 @@ namespace q58 {
 
 class ReceiverInitializer {
 public:
-    // Whether the dialog that asked stays open for another try or closes.
-    enum class Outcome { StayOpen, Close };
-
     ReceiverInitializer() = default;
     ReceiverInitializer(const ReceiverInitializer&) = delete;
     ReceiverInitializer& operator=(const ReceiverInitializer&) = delete;
 
-    // Moves the editor's selected receiver to newAddress. macText is the MAC as the dialog shows
-    // it. The entry takes the new address and port as soon as the receiver echoes, whatever the
-    // confirmation says. Each outcome shows its box; the neighbour entry is gone on return.
+    // Moves the editor's selected receiver to newAddress (Procedure::ReceiverInitialisation).
+    // macText is the MAC as the dialog shows it. Cancelled without a selected receiver; Refused
+    // (AddressInUse, AddressOffNetwork, InvalidMac, NoStatusPort, NoNeighbourEntry) before
+    // anything is sent. The entry takes the new address and port as soon as the receiver
+    // echoes, whatever the confirmation says. The neighbour entry is gone on return.
     Outcome ChangeIp(DeviceListEditor& list, const Ipv4Address& newAddress,
                      const std::string& macText, ProgressReporter& progress);
+
+    // Whether the dialog that asked stays open for another try: after a refusal, and when the
+    // receiver sent no status at its new address.
+    static bool KeepsDialogOpen(const Outcome& outcome);
 
     ReceiverStatus& status() { return status_; }
 

@@ -6,22 +6,19 @@ namespace q58 {
 
 std::optional<StaticArpEntry> StaticArpEntry::Add(const Ipv4Address& address,
                                                   const MacAddress& mac) {
-    if (!AddStaticArpEntry(address, mac)) {
+    const auto interfaceIndex = FindInterfaceIndex(address);
+    if (!interfaceIndex) {
         return std::nullopt;
     }
-    return StaticArpEntry(address);
-}
-
-StaticArpEntry::StaticArpEntry(StaticArpEntry&& other) noexcept
-    : address_(other.address_), active_(other.active_) {
-    other.active_ = false;
-}
-
-void StaticArpEntry::Remove() {
-    if (active_) {
-        active_ = false;
-        RemoveStaticArpEntry(address_);
+    std::optional<NeighbourEntry> entry = NeighbourEntry::Add(*interfaceIndex, address, mac);
+    if (!entry) {
+        return std::nullopt;
     }
+    return StaticArpEntry(std::move(*entry));
+}
+
+bool NeighbourEntryPossibleFor(const Ipv4Address& address) {
+    return !FindInterfaceIndex(address) || NeighbourEntriesAvailable();
 }
 
 }  // namespace q58

@@ -3,32 +3,33 @@
 #include <optional>
 
 #include "formats/address_text.h"
+#include "platform/neighbour_entry.h"
 
 namespace q58 {
 
 // A temporary static neighbour entry that maps an address to a receiver's MAC while the
-// receiver does not own the address yet. It is removed when the object goes, on every path
-// of the flow that made it.
+// receiver does not own the address yet, on the interface that reaches the address. It is
+// removed when the object goes, on every path of the flow that made it.
 class StaticArpEntry {
 public:
-    // nullopt when the entry could not be added (no interface reaches the address, or no
-    // CAP_NET_ADMIN); nothing is left behind then.
+    // nullopt when the entry could not be added (no interface reaches the address, or the
+    // helper refused or is missing); nothing is left behind then.
     static std::optional<StaticArpEntry> Add(const Ipv4Address& address, const MacAddress& mac);
 
-    StaticArpEntry(StaticArpEntry&& other) noexcept;
-    StaticArpEntry& operator=(StaticArpEntry&&) = delete;
-    StaticArpEntry(const StaticArpEntry&) = delete;
-    StaticArpEntry& operator=(const StaticArpEntry&) = delete;
-    ~StaticArpEntry() { Remove(); }
-
-    // Removes the entry now; the result is only a hint, callers go on whatever it says.
-    void Remove();
+    // Removes the entry now; later calls do nothing.
+    void Remove() { entry_.Remove(); }
 
 private:
-    explicit StaticArpEntry(const Ipv4Address& address) : address_(address) {}
+    explicit StaticArpEntry(NeighbourEntry entry) : entry_(std::move(entry)) {}
 
-    Ipv4Address address_;
-    bool active_ = true;
+    NeighbourEntry entry_;
 };
+
+// The check a move by MAC makes before it sends anything: false when an interface reaches the
+// address but this process can have no neighbour entry (no helper, or one without its
+// capability); the move is refused then with Reason::NoNeighbourHelper, whose text says what to
+// run. Where nothing reaches the address the move fails later in its own words, as it always
+// has.
+bool NeighbourEntryPossibleFor(const Ipv4Address& address);
 
 }  // namespace q58

@@ -9,9 +9,7 @@ namespace q58 {
 void UpdatePortHistory(std::vector<std::uint16_t>& busy, const std::filesystem::path& path) {
     const PortHistoryMerge merge = MergePortHistory(ReadPortHistoryFile(path), busy);
     if (merge.allPortsBusy) {
-        ShowError(
-            "ERROR: Each of the status ports used by this program are\ncurrently being used by a "
-            "different program.\n\nPlease close some applications and try again");
+        ShowError(kAllStatusPortsBusyText);
         // Nothing is saved. The status is a failure: the console could not do its work, and
         // whatever started it must not read this end as success.
         std::exit(EXIT_FAILURE);

@@ -11,6 +11,7 @@
 
 #include "formats/address_text.h"
 #include "formats/byte_order.h"
+#include "formats/field_list.h"
 
 namespace q58 {
 
@@ -25,6 +26,8 @@ inline constexpr std::size_t kPidTableRequestSize = 2;
 inline constexpr std::size_t kPidTableImageSize = 130;
 inline constexpr std::size_t kResetCommandSize = 4;
 inline constexpr std::size_t kPidEntryCount = 16;
+inline constexpr std::size_t kPidEntrySize = 8;
+inline constexpr std::size_t kPidHeaderSize = 2;
 
 inline constexpr std::uint8_t kNetworkCommandCode = 5;
 inline constexpr std::uint8_t kRfCommandCode = 8;
@@ -32,6 +35,8 @@ inline constexpr std::uint16_t kDefaultDestUdpPort = 9001;
 inline constexpr std::uint8_t kOptionIgmpFilter = 0x04;
 inline constexpr std::uint16_t kPidWordEmpty = 0x1FFF;
 inline constexpr std::uint16_t kPidWordMpeFlag = 0x2000;
+inline constexpr std::uint16_t kPidTableRequestCode = 1;
+inline constexpr std::uint16_t kPidTableUploadCode = 2;
 
 using NetworkSettingsCommand = std::array<std::uint8_t, kNetworkSettingsSize>;
 using RfSettingsCommand = std::array<std::uint8_t, kRfSettingsSize>;
@@ -82,16 +87,37 @@ struct PidTable {
 
 // The three block layouts, shared by the datagrams (big-endian) and the settings record
 // (little-endian). The PID table's header bytes are copied as they are in both directions.
-void WriteNetworkSettings(std::span<std::uint8_t, kNetworkSettingsSize> bytes,
-                          const NetworkSettings& settings, ByteOrder order);
-NetworkSettings ReadNetworkSettings(std::span<const std::uint8_t, kNetworkSettingsSize> bytes,
-                                    ByteOrder order);
-void WriteRfSettings(std::span<std::uint8_t, kRfSettingsSize> bytes, const RfSettings& settings,
-                     ByteOrder order);
-RfSettings ReadRfSettings(std::span<const std::uint8_t, kRfSettingsSize> bytes, ByteOrder order);
-void WritePidTable(std::span<std::uint8_t, kPidTableImageSize> bytes, const PidTable& table,
-                   ByteOrder order);
-PidTable ReadPidTable(std::span<const std::uint8_t, kPidTableImageSize> bytes, ByteOrder order);
+// clang-format off
+inline constexpr auto kNetworkSettingsLayout =
+    layout::Describe<NetworkSettings, kNetworkSettingsSize>(
+        layout::Bytes(0, &NetworkSettings::statusDestIp),
+        layout::Bytes(4, &NetworkSettings::subnetMask),
+        layout::Bytes(8, &NetworkSettings::defaultGateway),
+        layout::Number(12, &NetworkSettings::destUdpPort),
+        layout::Bytes(14, &NetworkSettings::receiverIp),
+        layout::Number(18, &NetworkSettings::statusDestPort),
+        layout::Number(20, &NetworkSettings::code),
+        layout::Number(21, &NetworkSettings::options));
+static_assert(kNetworkSettingsLayout.CoversEachByteOnce());
+
+inline constexpr auto kRfSettingsLayout = layout::Describe<RfSettings, kRfSettingsSize>(
+    layout::Number(0, &RfSettings::symbolRate),
+    layout::Number(2, &RfSettings::frequency),
+    layout::Number(4, &RfSettings::flags),
+    layout::Number(5, &RfSettings::code));
+static_assert(kRfSettingsLayout.CoversEachByteOnce());
+
+inline constexpr auto kPidEntryLayout = layout::Describe<PidEntry, kPidEntrySize>(
+    layout::Bytes(0, &PidEntry::opaque),
+    layout::Number(4, &PidEntry::word),
+    layout::Number(6, &PidEntry::pidWord));
+static_assert(kPidEntryLayout.CoversEachByteOnce());
+
+inline constexpr auto kPidTableLayout = layout::Describe<PidTable, kPidTableImageSize>(
+    layout::Bytes(0, &PidTable::header),
+    layout::Repeated(2, &PidTable::entries, kPidEntryLayout));
+static_assert(kPidTableLayout.CoversEachByteOnce());
+// clang-format on
 
 // Dialog values to wire units. Symbol rate: truncate(ceil(msps * 10000) * 0.1) in double
 // precision. Frequency: truncate(floor(mhz * 10)), from the single-precision value the

@@ -5,11 +5,31 @@
 
 #include "formats/atomic_file.h"
 #include "formats/byte_order.h"
+#include "formats/field_list.h"
 
 namespace q58 {
 namespace {
 
-constexpr std::size_t kReservedOffset = 11;
+// DeviceList.cfg, little-endian.
+// clang-format off
+constexpr auto kDeviceEntryLayout = layout::Describe<DeviceEntry, kDeviceEntrySize>(
+    layout::Number(0, &DeviceEntry::deviceType),
+    layout::Bytes(1, &DeviceEntry::ipAddress),
+    layout::Bytes(5, &DeviceEntry::macAddress),
+    layout::Number(11, &DeviceEntry::reserved),
+    layout::Number(12, &DeviceEntry::statusPort));
+static_assert(kDeviceEntryLayout.CoversEachByteOnce());
+
+constexpr auto kDeviceListLayout = layout::Describe<DeviceList, kDeviceListSize>(
+    layout::Number(0, &DeviceList::count),
+    layout::Repeated(4, &DeviceList::entries, kDeviceEntryLayout));
+static_assert(kDeviceListLayout.CoversEachByteOnce());
+
+constexpr auto kDeviceListFileLayout = layout::Describe<DeviceListFile, kDeviceListFileSize>(
+    layout::Number(0, &DeviceListFile::selectedIndex),
+    layout::Block(4, &DeviceListFile::devices, kDeviceListLayout));
+static_assert(kDeviceListFileLayout.CoversEachByteOnce());
+// clang-format on
 
 }  // namespace
 
@@ -54,6 +74,17 @@ bool DeviceList::IsAddressListed(const Ipv4Address& address) const {
                        [&address](const DeviceEntry& entry) { return entry.ipAddress == address; });
 }
 
+std::uint32_t SelectedIndexForMac(const DeviceList& devices, const MacAddress& mac) {
+    std::uint32_t selected = 0;
+    const auto entries = devices.valid();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].macAddress == mac) {
+            selected = static_cast<std::uint32_t>(i);
+        }
+    }
+    return selected;
+}
+
 std::string FormatStatusPortForList(std::uint16_t port) {
     char text[16];
     std::snprintf(text, sizeof text, "%d (0x%04X)", port, port);
@@ -67,50 +98,26 @@ std::string FormatStatusPortForChoice(std::uint16_t port) {
 }
 
 std::array<std::uint8_t, kDeviceEntrySize> SerializeDeviceEntry(const DeviceEntry& entry) {
-    std::array<std::uint8_t, kDeviceEntrySize> bytes{};
-    bytes[0] = entry.deviceType;
-    std::copy(entry.ipAddress.begin(), entry.ipAddress.end(), bytes.begin() + 1);
-    std::copy(entry.macAddress.begin(), entry.macAddress.end(), bytes.begin() + 5);
-    bytes[kReservedOffset] = entry.reserved;
-    PutLe16(bytes, 12, entry.statusPort);
-    return bytes;
+    return kDeviceEntryLayout.Write(entry, ByteOrder::Little);
 }
 
 DeviceEntry ParseDeviceEntry(std::span<const std::uint8_t, kDeviceEntrySize> bytes) {
-    DeviceEntry entry;
-    entry.deviceType = bytes[0];
-    std::copy_n(bytes.begin() + 1, entry.ipAddress.size(), entry.ipAddress.begin());
-    std::copy_n(bytes.begin() + 5, entry.macAddress.size(), entry.macAddress.begin());
-    entry.reserved = bytes[kReservedOffset];
-    entry.statusPort = GetLe16(bytes, 12);
-    return entry;
+    return kDeviceEntryLayout.Read(bytes, ByteOrder::Little);
 }
 
 std::array<std::uint8_t, kDeviceListFileSize> SerializeDeviceListFile(const DeviceListFile& file) {
-    std::array<std::uint8_t, kDeviceListFileSize> bytes{};
-    PutLe32(bytes, 0, file.selectedIndex);
-    PutLe32(bytes, 4, file.devices.count);
-    for (std::size_t i = 0; i < kMaxDevices; ++i) {
-        const auto entry = SerializeDeviceEntry(file.devices.entries[i]);
-        std::copy(entry.begin(), entry.end(), bytes.begin() + 8 + i * kDeviceEntrySize);
-    }
-    return bytes;
+    return kDeviceListFileLayout.Write(file, ByteOrder::Little);
 }
 
 std::optional<DeviceListFile> ParseDeviceListFile(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < kDeviceListFileSize) {
         return std::nullopt;
     }
-    DeviceListFile file;
-    file.selectedIndex = GetLe32(bytes, 0);
-    file.devices.count = GetLe32(bytes, 4);
+    DeviceListFile file =
+        kDeviceListFileLayout.Read(bytes.first<kDeviceListFileSize>(), ByteOrder::Little);
     // The console never writes such a count; its slots would lie beyond the table.
     if (file.devices.count > kMaxDevices) {
         return std::nullopt;
-    }
-    for (std::size_t i = 0; i < kMaxDevices; ++i) {
-        file.devices.entries[i] =
-            ParseDeviceEntry(bytes.subspan(8 + i * kDeviceEntrySize).first<kDeviceEntrySize>());
     }
     return file;
 }

@@ -59,6 +59,9 @@ private:
     std::size_t ValidCount() const { return count < kMaxDevices ? count : kMaxDevices; }
 };
 
+// The receiver a rebuilt list keeps selected: the last valid entry with this MAC address, else 0.
+std::uint32_t SelectedIndexForMac(const DeviceList& devices, const MacAddress& mac);
+
 // "%d (0x%04X)" in lists, "0x%04X" in port choice boxes.
 std::string FormatStatusPortForList(std::uint16_t port);
 std::string FormatStatusPortForChoice(std::uint16_t port);

@@ -5,6 +5,12 @@
 namespace q58 {
 namespace {
 
+std::size_t PairCount(const HostAddressList& hosts) {
+    return std::min<std::size_t>(hosts.count, kMaxHostAddresses);
+}
+
+}  // namespace
+
 Ipv4Address NetworkOf(const Ipv4Address& address, const Ipv4Address& mask) {
     Ipv4Address network{};
     for (std::size_t i = 0; i < network.size(); ++i) {
@@ -16,12 +22,6 @@ Ipv4Address NetworkOf(const Ipv4Address& address, const Ipv4Address& mask) {
 bool SameNetwork(const Ipv4Address& a, const Ipv4Address& b, const Ipv4Address& mask) {
     return NetworkOf(a, mask) == NetworkOf(b, mask);
 }
-
-std::size_t PairCount(const HostAddressList& hosts) {
-    return std::min<std::size_t>(hosts.count, kMaxHostAddresses);
-}
-
-}  // namespace
 
 HostAddressList HostAddressListFromTable(std::span<const AddressTableRow> rows) {
     HostAddressList hosts;

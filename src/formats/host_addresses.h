@@ -25,6 +25,11 @@ struct HostAddressList {
     friend bool operator==(const HostAddressList&, const HostAddressList&) = default;
 };
 
+// The subnet rule: the address's network under the mask, byte by byte, and whether two addresses
+// share it.
+Ipv4Address NetworkOf(const Ipv4Address& address, const Ipv4Address& mask);
+bool SameNetwork(const Ipv4Address& a, const Ipv4Address& b, const Ipv4Address& mask);
+
 // Skips 0.0.0.0 and loopback (127/8) rows and keeps the first five others.
 HostAddressList HostAddressListFromTable(std::span<const AddressTableRow> rows);
 // The first row (loopback included, zero masks skipped) whose network holds the address.

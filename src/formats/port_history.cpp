@@ -4,38 +4,35 @@
 
 #include "formats/atomic_file.h"
 #include "formats/byte_order.h"
+#include "formats/field_list.h"
 
 namespace q58 {
 namespace {
 
-constexpr std::size_t kPortsOffset = 4;
-constexpr std::size_t kAgesOffset = 24;
+// ports.cfg, little-endian.
+// clang-format off
+constexpr auto kPortHistoryLayout = layout::Describe<PortHistory, kPortHistorySize>(
+    layout::Number(0, &PortHistory::count),
+    layout::Numbers(4, &PortHistory::ports),
+    layout::Numbers(24, &PortHistory::ages));
+static_assert(kPortHistoryLayout.CoversEachByteOnce());
+// clang-format on
 
 }  // namespace
 
 std::array<std::uint8_t, kPortHistorySize> SerializePortHistory(const PortHistory& history) {
-    std::array<std::uint8_t, kPortHistorySize> bytes{};
-    PutLe32(bytes, 0, history.count);
-    for (std::size_t i = 0; i < kDefaultStatusPortCount; ++i) {
-        PutLe16(bytes, kPortsOffset + 2 * i, history.ports[i]);
-        PutLe32(bytes, kAgesOffset + 4 * i, history.ages[i]);
-    }
-    return bytes;
+    return kPortHistoryLayout.Write(history, ByteOrder::Little);
 }
 
 std::optional<PortHistory> ParsePortHistory(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < kPortHistorySize) {
         return std::nullopt;
     }
-    PortHistory history;
-    history.count = GetLe32(bytes, 0);
+    PortHistory history =
+        kPortHistoryLayout.Read(bytes.first<kPortHistorySize>(), ByteOrder::Little);
     // The console never writes such a count; its slots would lie beyond the table.
     if (history.count > kDefaultStatusPortCount) {
         return std::nullopt;
-    }
-    for (std::size_t i = 0; i < kDefaultStatusPortCount; ++i) {
-        history.ports[i] = GetLe16(bytes, kPortsOffset + 2 * i);
-        history.ages[i] = GetLe32(bytes, kAgesOffset + 4 * i);
     }
     return history;
 }

@@ -1,69 +1,24 @@
 #include "formats/settings_record.h"
 
-#include <algorithm>
-
 #include "formats/atomic_file.h"
 #include "formats/byte_order.h"
 
 namespace q58 {
-namespace {
-
-constexpr std::size_t kRfBlockOffset = kSettingsNetworkBlockSize;
-constexpr std::size_t kPidBlockOffset = kRfBlockOffset + kSettingsRfBlockSize;
-
-}  // namespace
 
 SettingsNetworkBlock SerializeNetworkBlock(const NetworkSettings& network) {
-    SettingsNetworkBlock bytes{};
-    WriteNetworkSettings(bytes, network, ByteOrder::Little);
-    return bytes;
-}
-
-SettingsRfBlock SerializeRfBlock(const RfSettings& rf) {
-    SettingsRfBlock bytes{};
-    WriteRfSettings(bytes, rf, ByteOrder::Little);
-    return bytes;
-}
-
-SettingsPidBlock SerializePidBlock(const PidTable& table) {
-    SettingsPidBlock bytes{};
-    WritePidTable(bytes, table, ByteOrder::Little);
-    return bytes;
-}
-
-NetworkSettings ParseNetworkBlock(std::span<const std::uint8_t, kSettingsNetworkBlockSize> bytes) {
-    return ReadNetworkSettings(bytes, ByteOrder::Little);
-}
-
-RfSettings ParseRfBlock(std::span<const std::uint8_t, kSettingsRfBlockSize> bytes) {
-    return ReadRfSettings(bytes, ByteOrder::Little);
-}
-
-PidTable ParsePidBlock(std::span<const std::uint8_t, kSettingsPidBlockSize> bytes) {
-    return ReadPidTable(bytes, ByteOrder::Little);
+    return kNetworkSettingsLayout.Write(network, ByteOrder::Little);
 }
 
 std::array<std::uint8_t, kSettingsRecordSize> SerializeSettingsRecord(
     const SettingsRecord& record) {
-    std::array<std::uint8_t, kSettingsRecordSize> bytes{};
-    const auto network = SerializeNetworkBlock(record.network);
-    const auto rf = SerializeRfBlock(record.rf);
-    const auto pid = SerializePidBlock(record.pidTable);
-    std::copy(network.begin(), network.end(), bytes.begin());
-    std::copy(rf.begin(), rf.end(), bytes.begin() + kRfBlockOffset);
-    std::copy(pid.begin(), pid.end(), bytes.begin() + kPidBlockOffset);
-    return bytes;
+    return kSettingsRecordLayout.Write(record, ByteOrder::Little);
 }
 
 std::optional<SettingsRecord> ParseSettingsRecord(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < kSettingsRecordSize) {
         return std::nullopt;
     }
-    SettingsRecord record;
-    record.network = ParseNetworkBlock(bytes.first<kSettingsNetworkBlockSize>());
-    record.rf = ParseRfBlock(bytes.subspan(kRfBlockOffset).first<kSettingsRfBlockSize>());
-    record.pidTable = ParsePidBlock(bytes.subspan(kPidBlockOffset).first<kSettingsPidBlockSize>());
-    return record;
+    return kSettingsRecordLayout.Read(bytes.first<kSettingsRecordSize>(), ByteOrder::Little);
 }
 
 std::optional<SettingsRecord> ReadSettingsFile(const std::filesystem::path& path) {

@@ -11,12 +11,13 @@
 #include <span>
 
 #include "formats/command_messages.h"
+#include "formats/field_list.h"
 
 namespace q58 {
 
-inline constexpr std::size_t kSettingsNetworkBlockSize = 22;
-inline constexpr std::size_t kSettingsRfBlockSize = 6;
-inline constexpr std::size_t kSettingsPidBlockSize = 130;
+inline constexpr std::size_t kSettingsNetworkBlockSize = kNetworkSettingsSize;
+inline constexpr std::size_t kSettingsRfBlockSize = kRfSettingsSize;
+inline constexpr std::size_t kSettingsPidBlockSize = kPidTableImageSize;
 inline constexpr std::size_t kSettingsRecordSize =
     kSettingsNetworkBlockSize + kSettingsRfBlockSize + kSettingsPidBlockSize;  // 158
 inline constexpr const char* kDefaultSettingsFileName = "Default.Q58";
@@ -32,16 +33,19 @@ struct SettingsRecord {
     friend bool operator==(const SettingsRecord&, const SettingsRecord&) = default;
 };
 
-using SettingsNetworkBlock = std::array<std::uint8_t, kSettingsNetworkBlockSize>;
-using SettingsRfBlock = std::array<std::uint8_t, kSettingsRfBlockSize>;
-using SettingsPidBlock = std::array<std::uint8_t, kSettingsPidBlockSize>;
+// The blocks in file order, each in the layout of its command.
+// clang-format off
+inline constexpr auto kSettingsRecordLayout =
+    layout::Describe<SettingsRecord, kSettingsRecordSize>(
+        layout::Block(0, &SettingsRecord::network, kNetworkSettingsLayout),
+        layout::Block(22, &SettingsRecord::rf, kRfSettingsLayout),
+        layout::Block(28, &SettingsRecord::pidTable, kPidTableLayout));
+static_assert(kSettingsRecordLayout.CoversEachByteOnce());
+// clang-format on
 
+using SettingsNetworkBlock = std::array<std::uint8_t, kSettingsNetworkBlockSize>;
+// The network block as the record holds it.
 SettingsNetworkBlock SerializeNetworkBlock(const NetworkSettings& network);
-SettingsRfBlock SerializeRfBlock(const RfSettings& rf);
-SettingsPidBlock SerializePidBlock(const PidTable& table);
-NetworkSettings ParseNetworkBlock(std::span<const std::uint8_t, kSettingsNetworkBlockSize> bytes);
-RfSettings ParseRfBlock(std::span<const std::uint8_t, kSettingsRfBlockSize> bytes);
-PidTable ParsePidBlock(std::span<const std::uint8_t, kSettingsPidBlockSize> bytes);
 
 std::array<std::uint8_t, kSettingsRecordSize> SerializeSettingsRecord(const SettingsRecord& record);
 // Needs at least 158 bytes; more are ignored.

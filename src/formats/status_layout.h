@@ -1,8 +1,8 @@
 #pragma once
 
-// The one description of the 138-byte status datagram: where each field sits, and a reader and
-// a writer for both byte orders. The receiver sends its 16-bit words big-endian; the console
-// keeps them little-endian; every other byte is the same in both.
+// The one description of the 138-byte status datagram: where each field sits, read and written
+// in both byte orders. The receiver sends its 16-bit words big-endian; the console keeps them
+// little-endian; every other byte is the same in both.
 
 #include <array>
 #include <cstddef>
@@ -11,6 +11,7 @@
 
 #include "formats/address_text.h"
 #include "formats/byte_order.h"
+#include "formats/field_list.h"
 
 namespace q58 {
 
@@ -87,6 +88,37 @@ struct StatusFields {
 
     friend bool operator==(const StatusFields&, const StatusFields&) = default;
 };
+
+// clang-format off
+inline constexpr auto kStatusLayout = layout::Describe<StatusFields, kStatusPacketSize>(
+    layout::Bytes(kStatusLeadingOffset, &StatusFields::leadingBytes),
+    layout::Number(kDspFirmwareOffset, &StatusFields::dspFirmware),
+    layout::Bytes(kStatusDestIpOffset, &StatusFields::statusDestIp),
+    layout::Bytes(kSubnetMaskOffset, &StatusFields::subnetMask),
+    layout::Bytes(kDefaultGatewayOffset, &StatusFields::defaultGateway),
+    layout::Number(kDestUdpPortOffset, &StatusFields::destUdpPort),
+    layout::Bytes(kReceiverMacOffset, &StatusFields::receiverMac),
+    layout::Number(kRfReportOffset, &StatusFields::rfReportWord),
+    layout::Number(kUcFirmwareOffset, &StatusFields::ucFirmware),
+    layout::Number(kSymbolRateOffset, &StatusFields::symbolRate),
+    layout::Number(kFrequencyOffset, &StatusFields::frequency),
+    layout::Number(kLnbFlagsOffset, &StatusFields::lnbFlags),
+    layout::Number(kCodeRateOffset, &StatusFields::codeRate),
+    layout::Number(kSignalLevelOffset, &StatusFields::signalLevel),
+    layout::Number(kLockFlagsOffset, &StatusFields::lockFlags),
+    layout::Msb24(kBerMantissaOffset, &StatusFields::berMantissa),
+    layout::Number(kBerExponentOffset, &StatusFields::berExponent),
+    layout::Number(kUncorrectableOffset, &StatusFields::uncorrectable),
+    layout::Number(kStatusSpareByteOffset, &StatusFields::spareByte),
+    layout::Bytes(kReservedBytesOffset, &StatusFields::reservedBytes),
+    layout::Bytes(kStatusSpareWordOffset, &StatusFields::spareWord),
+    layout::Numbers(kCountersOffset, &StatusFields::counters),
+    layout::Number(kNetFlagsOffset, &StatusFields::netFlags),
+    layout::Number(kNetCodeOffset, &StatusFields::netCode),
+    layout::Numbers(kPidSlotsOffset, &StatusFields::pidSlots),
+    layout::Bytes(kDvbMacOffset, &StatusFields::dvbMac));
+static_assert(kStatusLayout.CoversEachByteOnce());
+// clang-format on
 
 // Where the 16-bit words sit: the only bytes whose order differs between the wire and the
 // files.

@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -49,6 +50,44 @@ InstanceLock::~InstanceLock() {
     if (fd_ >= 0) {
         ::close(fd_);
     }
+}
+
+bool InstanceLock::RecordHolder(std::string_view description) {
+    if (fd_ < 0 || ::ftruncate(fd_, 0) != 0) {
+        return false;
+    }
+    const ssize_t written = ::pwrite(fd_, description.data(), description.size(), 0);
+    return written == static_cast<ssize_t>(description.size());
+}
+
+std::string InstanceLock::RecordedHolder() const {
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        return {};
+    }
+    // A description is one short line; anything longer is not one of ours.
+    std::array<char, 256> buffer{};
+    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    ::close(fd);
+    if (n <= 0 || static_cast<std::size_t>(n) == buffer.size()) {
+        return {};
+    }
+    std::string text(buffer.data(), static_cast<std::size_t>(n));
+    for (const char c : text) {
+        if (c < 0x20 || c == 0x7F) {
+            return {};
+        }
+    }
+    return text;
+}
+
+std::string StatusPortsHeldText(std::string_view holder) {
+    return "The status ports are in use by " +
+           (holder.empty() ? std::string("another program") : std::string(holder)) + ".";
+}
+
+std::string HolderDescription(std::string_view name) {
+    return std::string(name) + " (process " + std::to_string(::getpid()) + ")";
 }
 
 }  // namespace q58

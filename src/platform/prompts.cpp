@@ -102,6 +102,14 @@ void ShowSuccess(const std::string& text) {
     PromptsOver(nullptr).ShowSuccess(text);
 }
 
+std::filesystem::path WithDefaultExtension(std::filesystem::path name,
+                                           const std::string& defaultExtension) {
+    if (!name.has_extension() && !defaultExtension.empty()) {
+        name += "." + defaultExtension;
+    }
+    return name;
+}
+
 std::optional<std::filesystem::path> AskSaveFileName(const std::string& filter,
                                                      const std::string& defaultExtension) {
     if (installedResponder == nullptr) {
@@ -111,10 +119,7 @@ std::optional<std::filesystem::path> AskSaveFileName(const std::string& filter,
     if (!name || name->empty()) {
         return std::nullopt;
     }
-    if (!name->has_extension() && !defaultExtension.empty()) {
-        *name += "." + defaultExtension;
-    }
-    return name;
+    return WithDefaultExtension(std::move(*name), defaultExtension);
 }
 
 std::optional<std::filesystem::path> AskOpenFileName(const std::string& filter,

@@ -110,6 +110,10 @@ private:
     QObject* owner_;
 };
 
+// A saved name typed without extension gets this one (without its dot; none when empty).
+std::filesystem::path WithDefaultExtension(std::filesystem::path name,
+                                           const std::string& defaultExtension);
+
 // The file dialogs: none when cancelled, and without a responder (a core-only program). The
 // save dialog asks before it overwrites; a saved name without extension gets defaultExtension,
 // whichever responder chose it. The open dialog admits only existing files.

@@ -221,6 +221,7 @@ void UdpSocket::Close() {
         fd_ = -1;
     }
     blocking_ = false;
+    notificationWanted_ = true;
     receiveTimeoutMs_ = 0;
 }
 
@@ -255,6 +256,7 @@ void UdpSocket::CreateNotifier() {
             handler();
         }
     });
+    ApplyNotification();
 }
 
 bool UdpSocket::SetReadNotification(bool enabled) {
@@ -262,13 +264,18 @@ bool UdpSocket::SetReadNotification(bool enabled) {
         lastError_ = kErrorNotSocket;
         return false;
     }
+    notificationWanted_ = enabled;
     if (enabled && !notifier_) {
         CreateNotifier();
     }
-    if (notifier_) {
-        notifier_->setEnabled(enabled);
-    }
+    ApplyNotification();
     return true;
+}
+
+void UdpSocket::ApplyNotification() {
+    if (notifier_) {
+        notifier_->setEnabled(notificationWanted_ && notificationPauses_ == 0);
+    }
 }
 
 bool UdpSocket::SetBlocking(bool blocking) {
@@ -401,6 +408,16 @@ bool UdpSocket::Receive(std::span<std::uint8_t> buffer, ReceivedDatagram& datagr
                 datagram.sourceAddress.size());
     datagram.sourcePort = ntohs(source.sin_port);
     return true;
+}
+
+ReadNotificationPause::ReadNotificationPause(UdpSocket& socket) : socket_(socket) {
+    ++socket_.notificationPauses_;
+    socket_.ApplyNotification();
+}
+
+ReadNotificationPause::~ReadNotificationPause() {
+    --socket_.notificationPauses_;
+    socket_.ApplyNotification();
 }
 
 BlockingReadScope::BlockingReadScope(UdpSocket& socket, std::uint32_t timeoutMs) : socket_(socket) {

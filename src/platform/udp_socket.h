@@ -62,7 +62,13 @@ public:
 
     // Called on the UI thread, once per notification, while a datagram is queued.
     void SetReadHandler(std::function<void()> handler);
+    // While a pause is held the notification stays off, whatever is asked meanwhile: a wait
+    // that lets the event loop run between its reads keeps its datagrams to itself.
     bool SetReadNotification(bool enabled);
+    // The read handler may run: notification asked for, no pause held, not blocking.
+    bool isNotifying() const {
+        return notificationWanted_ && notificationPauses_ == 0 && !blocking_;
+    }
     bool SetBlocking(bool blocking);
     bool SetReceiveTimeout(std::uint32_t milliseconds);
 
@@ -94,14 +100,31 @@ private:
     bool SendToPeer(const sockaddr_in& peer, std::span<const std::uint8_t> datagram);
 
     void CreateNotifier();
+    void ApplyNotification();
+
+    friend class ReadNotificationPause;
 
     int fd_ = -1;
     bool blocking_ = false;
+    bool notificationWanted_ = true;
+    int notificationPauses_ = 0;
     int lastError_ = 0;
     std::uint32_t receiveTimeoutMs_ = 0;  // as last set; 0 waits without end
     std::optional<DatagramFilter> kernelFilter_;
     std::function<void()> readHandler_;
     std::unique_ptr<QSocketNotifier> notifier_;
+};
+
+// Holds a socket's read notification off for its lifetime.
+class ReadNotificationPause {
+public:
+    explicit ReadNotificationPause(UdpSocket& socket);
+    ~ReadNotificationPause();
+    ReadNotificationPause(const ReadNotificationPause&) = delete;
+    ReadNotificationPause& operator=(const ReadNotificationPause&) = delete;
+
+private:
+    UdpSocket& socket_;
 };
 
 // Switches a socket to blocking reads with a receive time-out and its notification off, and

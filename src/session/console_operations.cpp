@@ -1,21 +1,36 @@
 #include "session/console_operations.h"
 
-#include "session/device_selector_text.h"
-
 namespace q58 {
+
+void ConsoleOperations::SelectReceiver(std::uint32_t index) {
+    ConsoleState& console = state();
+    console.SetSelectedIndex(index);
+    const DeviceEntry* entry = console.selectedEntry();
+    if (entry == nullptr) {
+        console.receiverStatus().CloseStatusSocket();
+        return;
+    }
+    const std::uint16_t statusPort = entry->statusPort;
+    ApplySelection();
+    BindStatusPort(statusPort);
+}
 
 bool FollowSelectedReceiver(ConsoleOperations& console, const Ipv4Address& address,
                             std::uint16_t statusPort) {
     ConsoleState& state = console.state();
-    if (state.selectedEntry() == nullptr) {
+    if (!state.MoveSelectedReceiver(address, statusPort)) {
         return false;
     }
-    DeviceEntry& entry = state.devices.entries[state.selectedIndex];
-    entry.ipAddress = address;
-    entry.statusPort = statusPort;
-    console.ApplySelection();
-    console.BindStatusPort(statusPort);
+    console.SelectReceiver(state.selectedIndex());
     return true;
+}
+
+ReceiverLink LinkToSelected(ConsoleOperations& console) {
+    ReceiverLink link = console.state().SelectedLink();
+    link.follow = [&console](const Ipv4Address& address, std::uint16_t statusPort) {
+        return FollowSelectedReceiver(console, address, statusPort);
+    };
+    return link;
 }
 
 void HeadlessConsole::ApplySelection() {
@@ -26,14 +41,7 @@ void HeadlessConsole::ApplySelection() {
 }
 
 void HeadlessConsole::RebuildDeviceSelector() {
-    state_.selectedIndex = SelectedIndexForMac(state_.devices, selectedMac_);
-    const DeviceEntry* entry = state_.selectedEntry();
-    if (entry == nullptr) {
-        state_.receiverStatus.CloseStatusSocket();
-        return;
-    }
-    ApplySelection();
-    BindStatusPort(entry->statusPort);
+    SelectReceiver(SelectedIndexForMac(state_.devices(), selectedMac_));
 }
 
 }  // namespace q58

@@ -7,20 +7,30 @@
 namespace q58 {
 
 ConsoleState::ConsoleState(std::filesystem::path directory)
-    : statusTicker(
-          receiverStatus,
+    : directory_(std::move(directory)),
+      statusTicker_(
+          receiverStatus_,
           [this]() -> std::optional<Ipv4Address> {
               const DeviceEntry* entry = selectedEntry();
               return entry ? std::optional(entry->ipAddress) : std::nullopt;
           },
-          &signalHistory),
-      directory_(std::move(directory)) {
-    detector.SetPortHistoryPath(FilePath(kPortHistoryFileName));
+          &signalHistory_) {
+    detector_.SetPortHistoryPath(FilePath(kPortHistoryFileName));
+}
+
+void ConsoleState::TakeSavedDeviceList(const DeviceListFile& saved) {
+    devices_ = saved.devices;
+    deviceListLoaded_ = true;
+    selectedIndex_ = saved.selectedIndex < devices_.valid().size() ? saved.selectedIndex : 0;
+}
+
+std::optional<DeviceListFile> ConsoleState::ReadSavedDeviceList() const {
+    return ReadDeviceListFile(FilePath(kDeviceListFileName));
 }
 
 const DeviceEntry* ConsoleState::selectedEntry() const {
-    const auto entries = devices.valid();
-    return selectedIndex < entries.size() ? &entries[selectedIndex] : nullptr;
+    const auto entries = devices_.valid();
+    return selectedIndex_ < entries.size() ? &entries[selectedIndex_] : nullptr;
 }
 
 std::string ConsoleState::selectedAddressText() const {
@@ -28,50 +38,70 @@ std::string ConsoleState::selectedAddressText() const {
     return entry ? FormatIpv4(entry->ipAddress) : std::string();
 }
 
-void ConsoleState::LoadDefaultSettings() {
-    appliedSettings.defaultLoaded = false;
-    if (const auto record = ReadSettingsFile(FilePath(kDefaultSettingsFileName))) {
-        appliedSettings.record = *record;
-        appliedSettings.defaultLoaded = true;
+bool ConsoleState::MoveSelectedReceiver(const Ipv4Address& address, std::uint16_t statusPort) {
+    if (selectedEntry() == nullptr) {
+        return false;
     }
+    DeviceEntry& entry = devices_.entries[selectedIndex_];
+    entry.ipAddress = address;
+    entry.statusPort = statusPort;
+    return true;
 }
 
-std::optional<DeviceListFile> ConsoleState::ReadSavedDeviceList() const {
-    return ReadDeviceListFile(FilePath(kDeviceListFileName));
+void ConsoleState::SetStatusPorts(std::vector<std::uint16_t> ports) {
+    if (ports.size() > kDefaultStatusPortCount) {
+        ports.resize(kDefaultStatusPortCount);
+    }
+    statusPorts_ = std::move(ports);
 }
 
 void ConsoleState::TakeDetectorResults(const DeviceDetector& from, bool takeDevices) {
-    const DetectionResults results = from.GetResults();
+    DetectionResults results = from.GetResults();
     if (takeDevices) {
-        devices = results.devices;
+        devices_ = results.devices;
     }
-    statusPorts.fill(0);
-    statusPortCount =
-        static_cast<std::uint32_t>(std::min(results.statusPorts.size(), statusPorts.size()));
-    std::copy_n(results.statusPorts.begin(), statusPortCount, statusPorts.begin());
-    hostAddresses = from.GetHostAddresses();
+    SetStatusPorts(std::move(results.statusPorts));
+    hostAddresses_ = from.GetHostAddresses();
+}
+
+void ConsoleState::LoadDefaultSettings() {
+    appliedSettings_.defaultLoaded = false;
+    if (const auto record = ReadSettingsFile(FilePath(kDefaultSettingsFileName))) {
+        appliedSettings_.record = *record;
+        appliedSettings_.defaultLoaded = true;
+    }
+}
+
+ReceiverLink ConsoleState::SelectedLink() {
+    return {selectedAddressText(),  receiverStatus_, appliedSettings_, {}, {},
+            ReceiverWait(waitPump_)};
+}
+
+void ConsoleState::SetWaitPump(WaitPump pump) {
+    waitPump_ = std::move(pump);
+    detector_.SetWaitPump(waitPump_);
 }
 
 void ConsoleState::PointStatusAtSelection() {
-    receiverStatus.SetReceiverIpText(selectedAddressText());
-    receiverStatus.ResetUncorrectableTotal();
+    receiverStatus_.SetReceiverIpText(selectedAddressText());
+    receiverStatus_.ResetUncorrectableTotal();
     if (const DeviceEntry* entry = selectedEntry()) {
-        signalHistory.Follow(entry->macAddress);
+        signalHistory_.Follow(entry->macAddress);
     }
     // The panel's "Receiver IP Address" follows at once, not with the next datagram.
-    statusTicker.RequestTick();
+    statusTicker_.RequestTick();
 }
 
 void ConsoleState::BindStatusPort(std::uint16_t port) {
-    receiverStatus.CloseStatusSocket();
-    receiverStatus.SetStatusPort(port);
-    receiverStatus.OpenStatusSocket();
+    receiverStatus_.CloseStatusSocket();
+    receiverStatus_.SetStatusPort(port);
+    receiverStatus_.OpenStatusSocket();
 }
 
 bool ConsoleState::IsAddressOfAnotherReceiver(const Ipv4Address& address) const {
-    const auto entries = devices.valid();
+    const auto entries = devices_.valid();
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (i != selectedIndex && entries[i].ipAddress == address) {
+        if (i != selectedIndex_ && entries[i].ipAddress == address) {
             return true;
         }
     }
@@ -79,7 +109,7 @@ bool ConsoleState::IsAddressOfAnotherReceiver(const Ipv4Address& address) const 
 }
 
 bool ConsoleState::IsAddressAvailable(const Ipv4Address& address) const {
-    return FindAddressProblem(address, devices, hostAddresses, selectedIndex) ==
+    return FindAddressProblem(address, devices_, hostAddresses_, selectedIndex_) ==
            AddressProblem::kNone;
 }
 

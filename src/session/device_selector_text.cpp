@@ -40,15 +40,4 @@ MacAddress MacOfSelectorText(std::string_view text) {
     return mac;
 }
 
-std::uint32_t SelectedIndexForMac(const DeviceList& devices, const MacAddress& mac) {
-    std::uint32_t selected = 0;
-    const auto entries = devices.valid();
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (entries[i].macAddress == mac) {
-            selected = static_cast<std::uint32_t>(i);
-        }
-    }
-    return selected;
-}
-
 }  // namespace q58

@@ -1,7 +1,7 @@
 #pragma once
 
-// The "Selected Device" list's item texts and the rule that keeps a receiver selected by its
-// MAC address when the list is rebuilt.
+// The "Selected Device" list's item texts. The rule that keeps a receiver selected by its MAC
+// address when the list is rebuilt is SelectedIndexForMac (formats/device_list.h).
 
 #include <cstdint>
 #include <string>
@@ -16,7 +16,5 @@ std::string DeviceSelectorText(const DeviceEntry& entry);
 // Characters 0-1, 3-4, ... 15-16 as six hexadecimal pairs; a pair that is missing or not
 // hexadecimal reads as 0.
 MacAddress MacOfSelectorText(std::string_view text);
-// 0, or the last valid entry with this MAC address.
-std::uint32_t SelectedIndexForMac(const DeviceList& devices, const MacAddress& mac);
 
 }  // namespace q58

@@ -53,25 +53,25 @@ void FillSettingsFromStatus(AppliedSettings& applied, const StatusPacket& status
 }
 
 ExitOutcome SaveConsoleFiles(ConsoleState& state) {
-    AppliedSettings& applied = state.appliedSettings;
+    AppliedSettings& applied = state.appliedSettings();
     ExitOutcome outcome;
     outcome.settingsKnown = true;
     if (!applied.defaultLoaded) {
         const DeviceEntry* selected = state.selectedEntry();
-        FillSettingsFromStatus(applied, state.receiverStatus.packet(),
+        FillSettingsFromStatus(applied, state.receiverStatus().packet(),
                                selected ? selected->ipAddress : Ipv4Address{},
-                               state.receiverStatus.statusPort());
+                               state.receiverStatus().statusPort());
         outcome.settingsKnown = applied.networkApplied || applied.rfApplied || applied.pidApplied ||
-                                state.receiverStatus.IsCurrent();
+                                state.receiverStatus().IsCurrent();
     }
     if (outcome.settingsKnown) {
         outcome.defaultWritten =
             WriteSettingsFile(applied.record, state.FilePath(kDefaultSettingsFileName));
     }
     const bool noListToKeep =
-        state.detecting || (!state.deviceListLoaded && state.devices.valid().empty());
+        state.detecting() || (!state.deviceListLoaded() && state.devices().valid().empty());
     if (!noListToKeep) {
-        outcome.deviceListWritten = WriteDeviceListFile({state.selectedIndex, state.devices},
+        outcome.deviceListWritten = WriteDeviceListFile({state.selectedIndex(), state.devices()},
                                                         state.FilePath(kDeviceListFileName));
     }
     return outcome;

@@ -2,59 +2,38 @@
 
 #include <algorithm>
 
+#include "config/command_channel.h"
 #include "devices/address_change.h"
 #include "devices/host_network_utils.h"
+#include "formats/host_addresses.h"
 #include "platform/progress_reporter.h"
-#include "platform/prompts.h"
 #include "session/console_operations.h"
 #include "session/console_state.h"
+#include "status/receiver_status.h"
 
 namespace q58 {
 namespace {
 
 constexpr std::uint8_t kOptionAlwaysSet = 0x01;
-constexpr int kProgressStep = 20;
+constexpr Procedure kNetwork = Procedure::NetworkChange;
 
 // The entry of the console's port list that holds `port`, else the first one.
 std::optional<std::size_t> StatusPortIndexOf(const ConsoleState& state, std::uint16_t port) {
-    const std::size_t count =
-        std::min<std::size_t>(state.statusPortCount, state.statusPorts.size());
-    if (count == 0) {
+    const std::vector<std::uint16_t>& ports = state.statusPorts();
+    if (ports.empty()) {
         return std::nullopt;
     }
-    const auto begin = state.statusPorts.begin();
-    const auto end = begin + static_cast<std::ptrdiff_t>(count);
-    const auto found = std::find(begin, end, port);
-    return found == end ? 0 : static_cast<std::size_t>(found - begin);
-}
-
-bool OnSameSubnet(const Ipv4Address& a, const Ipv4Address& b, const Ipv4Address& mask) {
-    for (std::size_t i = 0; i < mask.size(); ++i) {
-        if ((a[i] & mask[i]) != (b[i] & mask[i])) {
-            return false;
-        }
-    }
-    return true;
+    const auto found = std::find(ports.begin(), ports.end(), port);
+    return found == ports.end() ? 0 : static_cast<std::size_t>(found - ports.begin());
 }
 
 }  // namespace
 
-std::string IntegerRangeText(int low, int high) {
-    return "Please enter an integer between " + std::to_string(low) + " and " +
-           std::to_string(high) + ".";
-}
-
-std::string AddressUnavailableText(const MacAddress& mac, const Ipv4Address& current) {
-    return "The IP address you wish to use for device " + FormatMac(mac) + " (" +
-           FormatIpv4(current) +
-           ")\nis not on this network or is already in use.\n\nPlease select a new IP address";
-}
-
 NetworkFields NetworkFieldsOnOpening(const ConsoleState& state) {
     NetworkFields fields;
     const DeviceEntry* entry = state.selectedEntry();
-    if (state.receiverStatus.IsCurrent()) {
-        const StatusPacket& status = state.receiverStatus.packet();
+    if (state.receiverStatus().IsCurrent()) {
+        const StatusPacket& status = state.receiverStatus().packet();
         if (entry != nullptr) {
             fields.receiverIp = entry->ipAddress;
         }
@@ -66,7 +45,7 @@ NetworkFields NetworkFieldsOnOpening(const ConsoleState& state) {
         fields.igmpFilter = (status.netFlags() & kNetIgmpFilter) != 0;
         return fields;
     }
-    const AppliedSettings& applied = state.appliedSettings;
+    const AppliedSettings& applied = state.appliedSettings();
     if (applied.defaultLoaded || applied.networkApplied) {
         const NetworkSettings& network = applied.record.network;
         fields.receiverIp = network.receiverIp;
@@ -78,8 +57,8 @@ NetworkFields NetworkFieldsOnOpening(const ConsoleState& state) {
         fields.igmpFilter = (network.options & kOptionIgmpFilter) != 0;
         return fields;
     }
-    if (state.hostAddresses.count > 0) {
-        fields.statusDestIp = state.hostAddresses.addresses[0];
+    if (state.hostAddresses().count > 0) {
+        fields.statusDestIp = state.hostAddresses().addresses[0];
     }
     fields.destUdpPort = kDefaultDestUdpPort;
     fields.subnetMask = kDefaultSubnetMask;
@@ -102,77 +81,67 @@ NetworkSettings NetworkSettingsFromFields(const NetworkFields& fields, std::uint
     return settings;
 }
 
-NetworkConfiguration::NetworkConfiguration(ConsoleOperations& console) : console_(console) {
-    channel_.host = console.state().selectedAddressText();
-    channel_.port = kNetworkSettingsPort;
-}
-
-bool NetworkConfiguration::Send(const NetworkFields& fields, ProgressReporter& progress) {
+Outcome ChangeNetworkSettings(ReceiverLink& link, const NetworkTarget& target,
+                              const NetworkFields& fields, ProgressReporter& progress) {
     if (fields.destUdpPort < kMinDestUdpPort || fields.destUdpPort > kMaxDestUdpPort) {
-        ShowWarning(IntegerRangeText(kMinDestUdpPort, kMaxDestUdpPort));
-        return false;
+        return Refusal(kNetwork, Reason::PortOutOfRange).Between(kMinDestUdpPort, kMaxDestUdpPort);
     }
-    ConsoleState& state = console_.state();
-    const DeviceEntry* entry = state.selectedEntry();
-    const DeviceEntry current = entry ? *entry : DeviceEntry{};
     const Ipv4Address newAddress = fields.receiverIp.value_or(Ipv4Address{});
-    if (!state.IsAddressAvailable(newAddress)) {
-        ShowWarning(AddressUnavailableText(current.macAddress, current.ipAddress));
-        return false;
+    if (!target.mayTake || !target.mayTake(newAddress)) {
+        return Refusal(kNetwork, Reason::AddressUnavailable).About(target.mac, target.address);
     }
     // Every port the receiver may report to is in the list; with none there is nothing to send.
-    if (!fields.statusPortIndex || *fields.statusPortIndex >= state.statusPortCount ||
-        *fields.statusPortIndex >= state.statusPorts.size()) {
-        return false;
+    if (!fields.statusPortIndex || *fields.statusPortIndex >= target.statusPorts.size()) {
+        return Refusal(kNetwork, Reason::NoStatusPort);
     }
     const NetworkSettings settings =
-        NetworkSettingsFromFields(fields, state.statusPorts[*fields.statusPortIndex]);
+        NetworkSettingsFromFields(fields, target.statusPorts[*fields.statusPortIndex]);
     if (settings.statusDestPort == settings.destUdpPort) {
-        ShowError(kStatusPortClashText);
-        return false;
+        return Refusal(kNetwork, Reason::StatusPortClash);
     }
-    if (!OnSameSubnet(settings.receiverIp, settings.defaultGateway, settings.subnetMask)) {
-        ShowError(kGatewaySubnetText);
-        return false;
+    if (!SameNetwork(settings.receiverIp, settings.defaultGateway, settings.subnetMask)) {
+        return Refusal(kNetwork, Reason::GatewayOffSubnet);
     }
-    progress.Open();
-    const bool applied = Apply(settings, progress);
-    if (applied) {
-        ShowSuccess(kConfigurationAppliedText);
-        RemoveStaticArpEntry(current.ipAddress);
-        state.appliedSettings.ApplyNetwork(settings);
-    } else {
-        ShowError(kNetworkApplyFailedText);
-    }
-    progress.Close();
-    return applied;
-}
 
-bool NetworkConfiguration::Apply(const NetworkSettings& settings, ProgressReporter& progress) {
+    ProgressScope shown(progress);
     const NetworkSettingsCommand command = BuildNetworkSettingsCommand(settings);
-    channel_.port = kNetworkSettingsPort;
-    channel_.data = command;
-    int percent = 0;
-    const bool echoed = RetryExchange(
-        kExchangeAttempts, [this] { return channel_.send(); },
-        [&](int attempt) {
-            percent = kProgressStep * attempt;
-            progress.SetProgress(percent);
-        });
-    channel_.data = {};
-    if (!echoed) {
-        return false;
+    if (!CommandChannel(link.host, link.ports.network, link.wait)
+             .send(command, shown, kCommandProgressStep)) {
+        return MakeOutcome(kNetwork, OutcomeKind::NoEcho);
     }
     // The receiver may have moved already: the console listens where it now reports, whatever
     // the confirmation below finds.
-    FollowSelectedReceiver(console_, settings.receiverIp, settings.statusDestPort);
-    channel_.host = FormatIpv4(settings.receiverIp);
-    ReceiverStatus& status = console_.state().receiverStatus;
-    if (!confirmByStatus(status)) {
-        return false;
+    if (link.follow) {
+        link.follow(settings.receiverIp, settings.statusDestPort);
     }
-    progress.SetProgress(percent + kProgressStep);
-    return StatusShowsSettings(status.packet(), settings);
+    link.host = FormatIpv4(settings.receiverIp);
+    if (!confirmByStatus(link.status, link.wait)) {
+        return MakeOutcome(kNetwork, OutcomeKind::NoFreshStatus);
+    }
+    shown.Advance(kConfirmedProgressStep);
+    if (!StatusShowsSettings(link.status.packet(), settings)) {
+        return MakeOutcome(kNetwork, OutcomeKind::NotConfirmed);
+    }
+    RemoveStaticArpEntry(target.address);
+    link.applied.ApplyNetwork(settings);
+    return MakeOutcome(kNetwork, OutcomeKind::Applied);
+}
+
+NetworkConfiguration::NetworkConfiguration(ConsoleOperations& console)
+    : console_(console), link_(LinkToSelected(console)) {}
+
+bool NetworkConfiguration::Send(const NetworkFields& fields, ProgressReporter& progress) {
+    const ConsoleState& state = console_.state();
+    const DeviceEntry* entry = state.selectedEntry();
+    const DeviceEntry current = entry ? *entry : DeviceEntry{};
+    const NetworkTarget target{
+        current.macAddress, current.ipAddress, state.statusPorts(),
+        [&state](const Ipv4Address& address) { return state.IsAddressAvailable(address); }};
+    return RunAndShow(progress,
+                      [&](ProgressReporter& shown) {
+                          return ChangeNetworkSettings(link_, target, fields, shown);
+                      })
+        .applied();
 }
 
 }  // namespace q58

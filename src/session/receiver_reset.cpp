@@ -1,27 +1,25 @@
 #include "session/receiver_reset.h"
 
 #include "config/command_channel.h"
+#include "config/outcome_messages.h"
 #include "formats/command_messages.h"
 #include "platform/progress_reporter.h"
-#include "platform/prompts.h"
 #include "session/console_state.h"
+#include "status/receiver_status.h"
 
 namespace q58 {
 namespace {
 
-constexpr const char* kUnreachableText = "Unable to reset Q58\nPlease check network settings";
-constexpr const char* kSilentText = "Unable to reset Q58";
-constexpr const char* kResetText = "Q58 successfully reset";
+constexpr Procedure kReset = Procedure::Reset;
 
-// The receiver needs a while to come back; it proves itself by any status at all.
-bool AwaitStatusAfterReset(ReceiverStatus& status, ProgressReporter& progress, int percent) {
-    status.DrainAndWait();
-    percent += kResetDrainStep;
-    progress.SetProgress(percent);
+// The receiver needs a while to come back; it proves itself by any status at all. What it sent
+// before it took the reset proves nothing, so the queue is drained first.
+bool AwaitStatusAfterReset(ReceiverLink& link, ProgressScope& progress) {
+    link.wait.DrainAndWait(link.status);
+    progress.Advance(kResetDrainStep);
     for (int wait = 0; wait < kResetWaits; ++wait) {
-        const bool heard = status.WaitForStatus(kResetWaitMs);
-        percent += kResetWaitStep;
-        progress.SetProgress(percent);
+        const bool heard = link.wait.ForStatus(link.status, kResetWaitMs);
+        progress.Advance(kResetWaitStep);
         if (heard) {
             return true;
         }
@@ -31,33 +29,23 @@ bool AwaitStatusAfterReset(ReceiverStatus& status, ProgressReporter& progress, i
 
 }  // namespace
 
-bool ResetReceiver(ConsoleState& state, ProgressReporter& progress) {
-    progress.Open();
+Outcome ResetReceiver(ReceiverLink& link, ProgressReporter& progress) {
+    ProgressScope shown(progress);
     const ResetCommand command = BuildResetCommand();
-    CommandChannel& channel = state.commandChannel;
-    channel.host = state.selectedAddressText();
-    channel.port = kResetPort;
-    channel.data = command;
-    int percent = 0;
-    const bool sent = RetryExchange(
-        kExchangeAttempts, [&] { return channel.send(); },
-        [&](int attempt) {
-            percent = kResetAttemptStep * attempt;
-            progress.SetProgress(percent);
-        });
-    // The channel only borrows the command, which ends here.
-    channel.data = {};
-    bool reset = false;
-    if (!sent) {
-        ShowError(kUnreachableText);
-    } else if (AwaitStatusAfterReset(state.receiverStatus, progress, percent)) {
-        reset = true;
-        ShowSuccess(kResetText);
-    } else {
-        ShowError(kSilentText);
+    if (!CommandChannel(link.host, link.ports.reset, link.wait)
+             .send(command, shown, kResetProgressStep)) {
+        return MakeOutcome(kReset, OutcomeKind::NoEcho);
     }
-    progress.Close();
-    return reset;
+    if (!AwaitStatusAfterReset(link, shown)) {
+        return MakeOutcome(kReset, OutcomeKind::NoFreshStatus);
+    }
+    return MakeOutcome(kReset, OutcomeKind::Applied);
+}
+
+bool ResetSelectedReceiver(ConsoleState& state, ProgressReporter& progress) {
+    ReceiverLink link = state.SelectedLink();
+    return RunAndShow(progress, [&](ProgressReporter& shown) { return ResetReceiver(link, shown); })
+        .applied();
 }
 
 }  // namespace q58

@@ -2,50 +2,45 @@
 
 #include <algorithm>
 
+#include "config/command_channel.h"
 #include "formats/number_text.h"
 #include "platform/progress_reporter.h"
-#include "platform/prompts.h"
 #include "session/console_state.h"
+#include "status/receiver_status.h"
 
 namespace q58 {
 namespace {
 
-constexpr int kProgressStep = 20;
+constexpr Procedure kTuning = Procedure::TuningChange;
+constexpr std::uint8_t kComparedLnbFlags = kLnbPowerOn | kLnbHorizontal | kLnbHighBand;
 
-// The first field out of order shows its box; no value then.
-std::optional<float> ReadNumber(const std::string& text, float low, float high) {
+// The field's value, or the refusal of a field out of order.
+std::variant<float, Outcome> ReadNumber(const std::string& text, float low, float high) {
     const std::optional<double> number = ParseNumberField(text);
     if (!number) {
-        ShowWarning(kNotANumberText);
-        return std::nullopt;
+        return Refusal(kTuning, Reason::NotANumber);
     }
     // A value beyond single precision becomes infinite here and fails the range below.
     const auto value = static_cast<float>(*number);
     if (!(value >= low && value <= high)) {
-        ShowWarning(NumberRangeText(low, high));
-        return std::nullopt;
+        return Refusal(kTuning, Reason::NumberOutOfRange).Between(low, high);
     }
     return value;
 }
 
 }  // namespace
 
-std::string NumberRangeText(float low, float high) {
-    return "Please enter a number between " + FormatNumberField(low) + " and " +
-           FormatNumberField(high) + ".";
-}
-
 SatelliteValues SatelliteValuesOnOpening(const ConsoleState& state) {
     SatelliteValues values;
     std::optional<std::uint8_t> flags;
-    const AppliedSettings& applied = state.appliedSettings;
+    const AppliedSettings& applied = state.appliedSettings();
     if (applied.defaultLoaded || applied.rfApplied) {
         const RfSettings& rf = applied.record.rf;
         values.symbolRateMsps = static_cast<float>(rf.symbolRate * 0.001);
         values.frequencyMhz = static_cast<float>(rf.frequency * 0.1);
         flags = rf.flags;
-    } else if (state.receiverStatus.IsCurrent()) {
-        const StatusPacket& status = state.receiverStatus.packet();
+    } else if (state.receiverStatus().IsCurrent()) {
+        const StatusPacket& status = state.receiverStatus().packet();
         values.symbolRateMsps = static_cast<float>(status.symbolRate() * 0.001);
         values.frequencyMhz = std::clamp(static_cast<float>(status.frequency() * 0.1),
                                          kMinFrequencyMhz, kMaxFrequencyMhz);
@@ -57,17 +52,26 @@ SatelliteValues SatelliteValuesOnOpening(const ConsoleState& state) {
     return values;
 }
 
-std::optional<SatelliteValues> ReadSatelliteFields(const SatelliteFieldTexts& texts) {
+std::variant<SatelliteValues, Outcome> CheckSatelliteFields(const SatelliteFieldTexts& texts) {
     const auto symbolRate = ReadNumber(texts.symbolRate, kMinSymbolRateMsps, kMaxSymbolRateMsps);
-    if (!symbolRate) {
-        return std::nullopt;
+    if (const auto* refused = std::get_if<Outcome>(&symbolRate)) {
+        return *refused;
     }
     const auto frequency = ReadNumber(texts.frequency, kMinFrequencyMhz, kMaxFrequencyMhz);
-    if (!frequency) {
+    if (const auto* refused = std::get_if<Outcome>(&frequency)) {
+        return *refused;
+    }
+    return SatelliteValues{std::get<float>(symbolRate), std::get<float>(frequency), texts.lnbPower,
+                           texts.horizontal, texts.highBand};
+}
+
+std::optional<SatelliteValues> ReadSatelliteFields(const SatelliteFieldTexts& texts) {
+    const auto checked = CheckSatelliteFields(texts);
+    if (const auto* refused = std::get_if<Outcome>(&checked)) {
+        ShowOutcome(*refused);
         return std::nullopt;
     }
-    return SatelliteValues{*symbolRate, *frequency, texts.lnbPower, texts.horizontal,
-                           texts.highBand};
+    return std::get<SatelliteValues>(checked);
 }
 
 RfSettings RfSettingsFromValues(const SatelliteValues& values) {
@@ -81,55 +85,48 @@ RfSettings RfSettingsFromValues(const SatelliteValues& values) {
     return settings;
 }
 
-bool StatusConfirmsRf(const StatusPacket& status, const SatelliteValues& values) {
-    const double symbolRate = static_cast<double>(values.symbolRateMsps) * 1000.0;
-    const double frequency = static_cast<double>(values.frequencyMhz) * 10.0;
+bool StatusShowsTuning(const StatusPacket& status, double symbolRate, double frequency,
+                       std::uint8_t flags, std::uint8_t flagMask) {
     const auto within = [](double reported, double wanted, double tolerance) {
         return reported >= wanted - tolerance && reported <= wanted + tolerance;
     };
-    constexpr std::uint8_t kCompared = kLnbPowerOn | kLnbHorizontal | kLnbHighBand;
     return within(status.symbolRate(), symbolRate, kSymbolRateToleranceKsps) &&
            within(status.frequency(), frequency, kFrequencyTolerance100Khz) &&
-           (status.lnbFlags() & kCompared) == (RfSettingsFromValues(values).flags & kCompared);
+           (status.lnbFlags() & flagMask) == (flags & flagMask);
 }
 
-SatelliteConfiguration::SatelliteConfiguration(ConsoleState& state) : state_(state) {
-    channel_.host = state.selectedAddressText();
-    channel_.port = kRfSettingsPort;
+bool StatusConfirmsRf(const StatusPacket& status, const SatelliteValues& values) {
+    return StatusShowsTuning(status, static_cast<double>(values.symbolRateMsps) * 1000.0,
+                             static_cast<double>(values.frequencyMhz) * 10.0,
+                             RfSettingsFromValues(values).flags, kComparedLnbFlags);
 }
+
+Outcome ChangeTuning(ReceiverLink& link, const SatelliteValues& values,
+                     ProgressReporter& progress) {
+    const RfSettings settings = RfSettingsFromValues(values);
+    ProgressScope shown(progress);
+    const RfSettingsCommand command = BuildRfSettingsCommand(settings);
+    if (!CommandChannel(link.host, link.ports.rf, link.wait)
+             .send(command, shown, kCommandProgressStep)) {
+        return MakeOutcome(kTuning, OutcomeKind::NoEcho);
+    }
+    if (!confirmByStatus(link.status, link.wait)) {
+        return MakeOutcome(kTuning, OutcomeKind::NoFreshStatus);
+    }
+    shown.Advance(kConfirmedProgressStep);
+    if (!StatusConfirmsRf(link.status.packet(), values)) {
+        return MakeOutcome(kTuning, OutcomeKind::NotConfirmed);
+    }
+    link.applied.ApplyRf(settings);
+    return MakeOutcome(kTuning, OutcomeKind::Applied);
+}
+
+SatelliteConfiguration::SatelliteConfiguration(ConsoleState& state) : link_(state.SelectedLink()) {}
 
 bool SatelliteConfiguration::Send(const SatelliteValues& values, ProgressReporter& progress) {
-    const RfSettings settings = RfSettingsFromValues(values);
-    progress.Open();
-    const bool applied = Apply(settings, values, progress);
-    if (applied) {
-        ShowSuccess(kConfigurationAppliedText);
-        state_.appliedSettings.ApplyRf(settings);
-    } else {
-        ShowError(kRfApplyFailedText);
-    }
-    progress.Close();
-    return applied;
-}
-
-bool SatelliteConfiguration::Apply(const RfSettings& settings, const SatelliteValues& values,
-                                   ProgressReporter& progress) {
-    const RfSettingsCommand command = BuildRfSettingsCommand(settings);
-    channel_.port = kRfSettingsPort;
-    channel_.data = command;
-    int percent = 0;
-    const bool echoed = RetryExchange(
-        kExchangeAttempts, [this] { return channel_.send(); },
-        [&](int attempt) {
-            percent = kProgressStep * attempt;
-            progress.SetProgress(percent);
-        });
-    channel_.data = {};
-    if (!echoed || !confirmByStatus(state_.receiverStatus)) {
-        return false;
-    }
-    progress.SetProgress(percent + kProgressStep);
-    return StatusConfirmsRf(state_.receiverStatus.packet(), values);
+    return RunAndShow(progress,
+                      [&](ProgressReporter& shown) { return ChangeTuning(link_, values, shown); })
+        .applied();
 }
 
 }  // namespace q58

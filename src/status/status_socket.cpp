@@ -55,11 +55,6 @@ bool DrainSocket(UdpSocket& socket, std::span<std::uint8_t> buffer) {
     return socket.lastError() == kErrorWouldBlock;
 }
 
-std::span<const std::uint8_t, kStatusPacketSize> StatusBytes(
-    const std::array<std::uint8_t, kStatusReceiveBufferSize>& buffer) {
-    return std::span<const std::uint8_t, kStatusPacketSize>(buffer.data(), kStatusPacketSize);
-}
-
 }  // namespace
 
 StatusSocket::StatusSocket(StatusSink& sink) : sink_(sink) {
@@ -93,21 +88,27 @@ bool StatusSocket::ReadOne() {
     if (!socket_.Receive(buffer_, datagram)) {
         return false;
     }
-    if (Accept(datagram)) {
-        sink_.StoreStatus(StatusBytes(buffer_));
-    }
+    Offer(datagram, buffer_);
     return true;
 }
 
 void StatusSocket::OnReadable() {
     // What the platform would tell of one datagram at a time is told here in one pass: a
     // notification per datagram costs the event loop a round each. A wait that a store might
-    // start switches the socket to blocking reads, and ends the pass.
+    // start (blocking, or reading itself while the event loop runs) takes the notification
+    // away, and ends the pass.
     for (int taken = 0; taken < kStatusDatagramsPerPass; ++taken) {
-        if (!socket_.isOpen() || socket_.isBlocking() || !ReadOne()) {
+        if (!socket_.isOpen() || !socket_.isNotifying() || !ReadOne()) {
             break;
         }
     }
+}
+
+bool StatusSocket::Offer(const ReceivedDatagram& datagram, std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < kStatusPacketSize || !Accept(datagram)) {
+        return false;
+    }
+    return sink_.StoreStatus(bytes.first<kStatusPacketSize>());
 }
 
 bool StatusSocket::WaitDatagram(StatusDatagram& out, std::uint32_t timeoutMs) {

@@ -40,12 +40,19 @@ public:
     // console; the filter survives reopening.
     void FollowReceiverAddress(const std::optional<Ipv4Address>& address);
     const std::optional<Ipv4Address>& receiverAddress() const { return receiverAddress_; }
+    // For a wait that reads the socket itself while the event loop runs.
+    [[nodiscard]] ReadNotificationPause PauseNotification() {
+        return ReadNotificationPause(socket_);
+    }
     const std::optional<DatagramFilter>& kernelFilter() const { return socket_.kernelFilter(); }
     // Discards every queued datagram; true when the queue ended empty, false on any other error
     // (a closed socket included).
     bool Drain();
     // The read notification: one datagram per call.
     void OnDatagram(int errorCode);
+    // A datagram read from a socket that several receivers share: the rules of the read
+    // notification, and handed to the sink when they accept it. True when stored.
+    bool Offer(const ReceivedDatagram& datagram, std::span<const std::uint8_t> bytes);
     // Blocks for the next datagram accepted by the address and hold-off rules. A read error
     // other than a time-out shows "Error %d". The datagram is not stored.
     bool WaitDatagram(StatusDatagram& out, std::uint32_t timeoutMs);
@@ -86,6 +93,10 @@ public:
     bool Open(std::uint16_t port);
     void Close();
     bool isOpen() const { return socket_.isOpen(); }
+    // For a wait that reads the socket itself while the event loop runs.
+    [[nodiscard]] ReadNotificationPause PauseNotification() {
+        return ReadNotificationPause(socket_);
+    }
     // The kernel's filter: the length only, since every source must be heard.
     const std::optional<DatagramFilter>& kernelFilter() const { return socket_.kernelFilter(); }
     bool Drain();

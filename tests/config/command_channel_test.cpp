@@ -56,11 +56,8 @@ TEST_P(CommandChannelEcho, SucceedsOnlyOnAByteExactTimelyEchoFromThePeer) {
     EchoPeer peer(param.answer, param.delay, param.answerFromOtherPort);
     const Bytes command = NetworkCommand();
 
-    CommandChannel channel;
-    channel.host = kLoopback;
-    channel.port = kPeerPort;
-    channel.data = command;
-    EXPECT_EQ(channel.send(), param.succeeds);
+    const CommandChannel channel(kLoopback, kPeerPort);
+    EXPECT_EQ(channel.send(command), param.succeeds);
 
     const auto requests = peer.requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -103,23 +100,17 @@ INSTANTIATE_TEST_SUITE_P(Replies, CommandChannelEcho,
 TEST(CommandChannel, ACommandLongerThanTheReplyBufferNeverSucceeds) {
     EchoPeer peer(Echo);
     const Bytes command(kCommandReplyBufferSize + 1, 0x5A);
-    CommandChannel channel;
-    channel.host = kLoopback;
-    channel.port = kPeerPort;
-    channel.data = command;
-    EXPECT_FALSE(channel.send());
+    const CommandChannel channel(kLoopback, kPeerPort);
+    EXPECT_FALSE(channel.send(command));
 }
 
 TEST(CommandChannel, ALateEchoIsNotSeenByTheNextAttempt) {
     EchoPeer peer(Echo, 1300ms);
     const Bytes command = NetworkCommand();
-    CommandChannel channel;
-    channel.host = kLoopback;
-    channel.port = kPeerPort;
-    channel.data = command;
+    const CommandChannel channel(kLoopback, kPeerPort);
 
     EXPECT_FALSE(RetryExchange(
-        2, [&] { return channel.send(); }, nullptr));
+        2, [&] { return channel.send(command); }, nullptr));
     const auto ports = peer.sourcePorts();
     ASSERT_EQ(ports.size(), 2u);
     EXPECT_NE(ports[0], ports[1]);
@@ -128,12 +119,9 @@ TEST(CommandChannel, ALateEchoIsNotSeenByTheNextAttempt) {
 TEST(CommandChannel, AnUnusableHostFailsAtConnect) {
     const Bytes command = NetworkCommand();
     for (const char* host : {"", "receiver", "999.1.1.1", "192.168.1"}) {
-        CommandChannel channel;
-        channel.host = host;
-        channel.port = kPeerPort;
-        channel.data = command;
+        const CommandChannel channel(host, kPeerPort);
         const auto start = Clock::now();
-        EXPECT_FALSE(channel.send()) << '"' << host << '"';
+        EXPECT_FALSE(channel.send(command)) << '"' << host << '"';
         // Failing at connect means no pause and no wait for an echo.
         EXPECT_LT(Clock::now() - start, 500ms) << '"' << host << '"';
     }
@@ -141,25 +129,22 @@ TEST(CommandChannel, AnUnusableHostFailsAtConnect) {
 
 TEST(CommandChannel, EveryPathOutOfAnExchangeClosesItsSocket) {
     const Bytes command = NetworkCommand();
-    CommandChannel channel;
-    channel.port = kPeerPort;
-    channel.data = command;
+    const CommandChannel unusable("", kPeerPort);
+    const CommandChannel channel(kLoopback, kPeerPort);
     const std::size_t before = OpenDescriptors();
 
-    channel.host = "";
-    channel.send();  // connect fails
-    channel.host = kLoopback;
-    channel.send();  // nobody on the port: refused or timed out
+    unusable.send(command);  // connect fails
+    channel.send(command);   // nobody on the port: refused or timed out
     {
         EchoPeer peer(Echo);
         const std::size_t withPeer = OpenDescriptors();
-        channel.send();  // success
+        channel.send(command);  // success
         EXPECT_EQ(OpenDescriptors(), withPeer);
     }
     {
         EchoPeer peer(Silent);
         const std::size_t withPeer = OpenDescriptors();
-        channel.send();  // time-out
+        channel.send(command);  // time-out
         EXPECT_EQ(OpenDescriptors(), withPeer);
     }
     EXPECT_EQ(OpenDescriptors(), before);
@@ -195,15 +180,12 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, RetryLoop,
 TEST(CommandChannelRetry, AFailedLoopMakesFourAttemptsOfAboutOneSecondEach) {
     EchoPeer peer(Silent);
     const Bytes command = NetworkCommand();
-    CommandChannel channel;
-    channel.host = kLoopback;
-    channel.port = kPeerPort;
-    channel.data = command;
+    const CommandChannel channel(kLoopback, kPeerPort);
 
     std::vector<int> progress;
     const auto start = Clock::now();
     EXPECT_FALSE(RetryExchange(
-        kExchangeAttempts, [&] { return channel.send(); },
+        kExchangeAttempts, [&] { return channel.send(command); },
         [&](int attempt) { progress.push_back(20 * attempt); }));
     const auto elapsed = Clock::now() - start;
 

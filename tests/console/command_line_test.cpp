@@ -53,5 +53,18 @@ TEST(CommandLines, HelpIsShownAndNumbersInRangeAreRead) {
     EXPECT_EQ(sized.options->quitAfterSeconds, 5u);
 }
 
+TEST(CommandLines, BothProgramsAnswerTheVersionBeforeAnythingElse) {
+    for (const char* version : {"--version", "-v"}) {
+        const ParsedConsoleCommandLine console =
+            ParseConsoleCommandLine(Arguments("q58-console", {"--data-dir", "/tmp/x", version}));
+        EXPECT_TRUE(console.showVersion) << version;
+        EXPECT_FALSE(console.options);
+        EXPECT_EQ(console.error, "");
+        const ParsedDemoCommandLine demo = ParseDemoCommandLine(Arguments("q58-demo", {version}));
+        EXPECT_TRUE(demo.showVersion) << version;
+        EXPECT_FALSE(demo.options);
+    }
+}
+
 }  // namespace
 }  // namespace q58

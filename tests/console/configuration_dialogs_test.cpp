@@ -15,9 +15,9 @@
 #include "controls/ipv4_address_edit.h"
 #include "controls/stay_on_top.h"
 #include "q58sim/receiver_state.h"
+#include "q58sim/receiver_thread.h"
 #include "session/console_operations.h"
 #include "support/event_pump.h"
-#include "support/receiver_thread.h"
 #include "support/scripted_prompts.h"
 
 namespace q58 {
@@ -46,12 +46,13 @@ private:
 class ConfigurationDialogsTest : public ::testing::Test {
 protected:
     ConfigurationDialogsTest() : console(state) {
-        state.devices.Append(kReceiverAddress, kReceiverMac, kPortA);
-        state.statusPorts = {kPortA, kPortB, 6516};
-        state.statusPortCount = 3;
-        state.hostAddresses.addresses[0] = {192, 168, 1, 57};
-        state.hostAddresses.masks[0] = {255, 255, 255, 0};
-        state.hostAddresses.count = 1;
+        state.AddDevice(kReceiverAddress, kReceiverMac, kPortA);
+        state.SetStatusPorts({kPortA, kPortB, 6516});
+        HostAddressList hosts;
+        hosts.addresses[0] = {192, 168, 1, 57};
+        hosts.masks[0] = {255, 255, 255, 0};
+        hosts.count = 1;
+        state.SetHostAddresses(hosts);
         console.ApplySelection();
     }
 
@@ -76,7 +77,7 @@ TEST_F(ConfigurationDialogsTest, NetworkDialogOpensWithTheDefaultsAndThePortsInL
     EXPECT_EQ(dialog.destUdpPort(), 9001);
     EXPECT_EQ(dialog.sendButton().text(), "Send");
     EXPECT_TRUE(dialog.sendButton().isDefault());
-    EXPECT_EQ(dialog.procedure().channel().host, "127.0.0.51");
+    EXPECT_EQ(dialog.procedure().host(), "127.0.0.51");
 }
 
 TEST_F(ConfigurationDialogsTest, NetworkDialogRefusesAndStaysOpenWithItsFields) {
@@ -128,8 +129,8 @@ TEST_F(ConfigurationDialogsTest, SatelliteDialogLnbPowerEnablesTheRadioPairsWhic
 }
 
 TEST_F(ConfigurationDialogsTest, SatelliteDialogOpensARecordedOutOfBandFrequencyThenRefusesIt) {
-    state.appliedSettings.record.rf = {27500, 8000, kLnbPowerOn | kLnbHorizontal};
-    state.appliedSettings.defaultLoaded = true;
+    state.appliedSettings().record.rf = {27500, 8000, kLnbPowerOn | kLnbHorizontal};
+    state.appliedSettings().defaultLoaded = true;
     test::ScriptedPrompts prompts;
     SatelliteConfigDialog dialog(state);
     EXPECT_EQ(dialog.symbolRateField().text(), "27.5");
@@ -154,8 +155,8 @@ TEST_F(ConfigurationDialogsTest, SatelliteDialogGivesUpTheTopForTheProgressAndSt
     receiverState.mac = kReceiverMac;
     receiverState.network.statusDestIp = {127, 0, 0, 1};
     receiverState.network.statusDestPort = kPortA;
-    test::ReceiverThread receiver(receiverState,
-                                  [](sim::SimulatedReceiver& r) { r.SetStatusPeriod(50); });
+    sim::ReceiverThread receiver(receiverState,
+                                 [](sim::SimulatedReceiver& r) { r.SetStatusPeriod(50); });
     ASSERT_TRUE(receiver.started());
     console.BindStatusPort(kPortA);
 
@@ -178,7 +179,7 @@ TEST_F(ConfigurationDialogsTest, SatelliteDialogGivesUpTheTopForTheProgressAndSt
                                        "progress shown"});
     EXPECT_FALSE(dialog.progress().window().isOpen());
     EXPECT_TRUE(dialog.isVisible());
-    EXPECT_TRUE(state.appliedSettings.rfApplied);
+    EXPECT_TRUE(state.appliedSettings().rfApplied);
     dialog.update();
     EXPECT_TRUE(test::PumpEventsUntil([&] { return StaysOnTop(dialog); }));
 }
@@ -186,18 +187,18 @@ TEST_F(ConfigurationDialogsTest, SatelliteDialogGivesUpTheTopForTheProgressAndSt
 class ConsoleCommandsTest : public ::testing::Test, public test::ConsoleFixture {};
 
 TEST_F(ConsoleCommandsTest, NetworkAndSatelliteCommandsOpenTheirDialogsModally) {
-    console.state().devices.Append(kReceiverAddress, kReceiverMac, kPortA);
+    console.state().AddDevice(kReceiverAddress, kReceiverMac, kPortA);
     console.RebuildDeviceSelector();
     std::vector<std::string> titles;
     test::ModalCloser closer([&](QWidget* modal) {
         titles.push_back(modal->windowTitle().toStdString());
         // As a network change that the receiver echoed leaves the entry.
-        console.state().devices.entries[0].ipAddress = {127, 0, 0, 52};
+        console.state().MoveSelectedReceiver({127, 0, 0, 52}, kPortA);
     });
     EXPECT_TRUE(console.RunCommand(ConsoleCommand::NetworkConfiguration));
     EXPECT_EQ(console.deviceSelector()->currentText(), "02-51-58-00-00-01  (127.0.0.52)")
         << "the selector is rebuilt after the dialog, whatever its outcome";
-    EXPECT_EQ(console.state().receiverStatus.receiverIpText(), "127.0.0.52");
+    EXPECT_EQ(console.state().receiverStatus().receiverIpText(), "127.0.0.52");
     EXPECT_TRUE(console.RunCommand(ConsoleCommand::SatelliteConfiguration));
     EXPECT_EQ(titles,
               (std::vector<std::string>{"Network Configuration", "Satellite Configuration"}));

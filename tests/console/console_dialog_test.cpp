@@ -55,7 +55,7 @@ protected:
         for (const auto& [last, port] : macAndPort) {
             devices.Append({127, 0, 0, static_cast<std::uint8_t>(80 + last)}, Mac(last), port);
         }
-        console.state().devices = devices;
+        console.state().SetDevices(devices);
     }
 
     // A datagram as the selected receiver sends it, stored as its socket would store it.
@@ -64,7 +64,8 @@ protected:
         receiver.lockFlags = lockFlags;
         receiver.dspFirmware = dsp;
         receiver.ucFirmware = uc;
-        ASSERT_TRUE(console.state().receiverStatus.StoreStatus(sim::BuildStatusDatagram(receiver)));
+        ASSERT_TRUE(
+            console.state().receiverStatus().StoreStatus(sim::BuildStatusDatagram(receiver)));
     }
 };
 
@@ -171,7 +172,7 @@ TEST_F(ConsoleDialogTest, WhileDetectingRefusedCommandsDoNothingAndSayNothing) {
     SetDevices({{1, kPortA}, {2, kPortB}});
     console.RebuildDeviceSelector();
     boundPorts.clear();
-    console.state().detecting = true;
+    console.state().SetDetecting(true);
     test::ModalCloser closer;
 
     for (int i = 0; i < kConsoleCommandCount; ++i) {
@@ -181,7 +182,7 @@ TEST_F(ConsoleDialogTest, WhileDetectingRefusedCommandsDoNothingAndSayNothing) {
         }
     }
     EXPECT_TRUE(runs.empty());
-    EXPECT_FALSE(console.state().hiddenToTray) << "Minimize refused";
+    EXPECT_FALSE(console.state().hiddenToTray()) << "Minimize refused";
     EXPECT_FALSE(console.isMinimized());
     EXPECT_TRUE(prompts.shown.empty()) << "Help refused, and no refusal says anything";
     EXPECT_EQ(closer.closed, 0) << "About refused";
@@ -190,7 +191,7 @@ TEST_F(ConsoleDialogTest, WhileDetectingRefusedCommandsDoNothingAndSayNothing) {
     console.showStatusBox()->click();
     EXPECT_NE(console.statusPanel(), nullptr);
     console.deviceSelector()->setCurrentIndex(1);
-    EXPECT_EQ(console.state().selectedIndex, 1u);
+    EXPECT_EQ(console.state().selectedIndex(), 1u);
     EXPECT_EQ(boundPorts, std::vector<std::uint16_t>{kPortB});
     // And so does Exit.
     EXPECT_TRUE(console.RunCommand(ConsoleCommand::Exit));
@@ -200,12 +201,12 @@ TEST_F(ConsoleDialogTest, WhileDetectingRefusedCommandsDoNothingAndSayNothing) {
 TEST_F(ConsoleDialogTest, RebuildKeepsTheReceiverSelectedByItsMac) {
     SetDevices({{1, kPortA}, {2, kPortB}, {3, kPortC}});
     console.RebuildDeviceSelector();
-    EXPECT_EQ(console.state().selectedIndex, 0u) << "an empty list remembers no receiver";
+    EXPECT_EQ(console.state().selectedIndex(), 0u) << "an empty list remembers no receiver";
     ASSERT_EQ(console.deviceSelector()->count(), 3);
     EXPECT_EQ(console.deviceSelector()->itemText(2), "02-51-58-00-00-03  (127.0.0.83)");
 
     console.deviceSelector()->setCurrentIndex(2);
-    ASSERT_EQ(console.state().selectedIndex, 2u);
+    ASSERT_EQ(console.state().selectedIndex(), 2u);
 
     struct Step {
         const char* what;
@@ -222,27 +223,27 @@ TEST_F(ConsoleDialogTest, RebuildKeepsTheReceiverSelectedByItsMac) {
         SetDevices(step.devices);
         boundPorts.clear();
         console.RebuildDeviceSelector();
-        EXPECT_EQ(console.state().selectedIndex, step.selected) << step.what;
+        EXPECT_EQ(console.state().selectedIndex(), step.selected) << step.what;
         EXPECT_EQ(console.deviceSelector()->currentIndex(), static_cast<int>(step.selected))
             << step.what;
         EXPECT_EQ(boundPorts, std::vector<std::uint16_t>{step.port}) << step.what << ": bound once";
-        EXPECT_EQ(console.state().receiverStatus.receiverIpText(),
+        EXPECT_EQ(console.state().receiverStatus().receiverIpText(),
                   console.state().selectedAddressText())
             << step.what;
-        EXPECT_TRUE(console.state().receiverStatus.socket().isOpen()) << step.what;
+        EXPECT_TRUE(console.state().receiverStatus().socket().isOpen()) << step.what;
     }
 }
 
 TEST_F(ConsoleDialogTest, AnEmptyTableGivesAnEmptyListAndAClosedSocket) {
     SetDevices({{1, kPortA}});
     console.RebuildDeviceSelector();
-    ASSERT_TRUE(console.state().receiverStatus.socket().isOpen());
+    ASSERT_TRUE(console.state().receiverStatus().socket().isOpen());
     SetDevices({});
     boundPorts.clear();
     console.RebuildDeviceSelector();
     EXPECT_EQ(console.deviceSelector()->count(), 0);
     EXPECT_EQ(console.deviceSelector()->currentIndex(), -1);
-    EXPECT_FALSE(console.state().receiverStatus.socket().isOpen());
+    EXPECT_FALSE(console.state().receiverStatus().socket().isOpen());
     EXPECT_TRUE(boundPorts.empty());
 }
 
@@ -252,16 +253,16 @@ TEST_F(ConsoleDialogTest, ASelectionChangeFollowsTheNewReceiverAndStartsItsTotal
     ASSERT_NO_FATAL_FAILURE(Receive(0x03));
     sim::ReceiverState errors;
     errors.uncorrectable = 9;
-    ASSERT_TRUE(console.state().receiverStatus.StoreStatus(sim::BuildStatusDatagram(errors)));
-    ASSERT_EQ(console.state().receiverStatus.uncorrectableTotal(), 9u);
+    ASSERT_TRUE(console.state().receiverStatus().StoreStatus(sim::BuildStatusDatagram(errors)));
+    ASSERT_EQ(console.state().receiverStatus().uncorrectableTotal(), 9u);
     boundPorts.clear();
 
     console.deviceSelector()->setCurrentIndex(1);
-    EXPECT_EQ(console.state().selectedIndex, 1u);
-    EXPECT_EQ(console.state().receiverStatus.receiverIpText(), "127.0.0.82");
-    EXPECT_EQ(console.state().receiverStatus.uncorrectableTotal(), 0u);
+    EXPECT_EQ(console.state().selectedIndex(), 1u);
+    EXPECT_EQ(console.state().receiverStatus().receiverIpText(), "127.0.0.82");
+    EXPECT_EQ(console.state().receiverStatus().uncorrectableTotal(), 0u);
     EXPECT_EQ(boundPorts, std::vector<std::uint16_t>{kPortB});
-    EXPECT_EQ(console.state().receiverStatus.statusPort(), kPortB);
+    EXPECT_EQ(console.state().receiverStatus().statusPort(), kPortB);
 }
 
 TEST_F(ConsoleDialogTest, TrayFollowsTheStatusAndResendsEveryFourSeconds) {
@@ -368,7 +369,7 @@ TEST_F(ConsoleDialogTest, MinimiseAndRestoreTakeThePanelAndPageAlong) {
     ASSERT_NE(panel->statisticsPage(), nullptr);
 
     ASSERT_TRUE(console.RunCommand(ConsoleCommand::Minimize));
-    EXPECT_TRUE(console.state().hiddenToTray);
+    EXPECT_TRUE(console.state().hiddenToTray());
     if (ConsoleTray::Available()) {
         EXPECT_FALSE(console.isVisible());
     } else {
@@ -380,9 +381,9 @@ TEST_F(ConsoleDialogTest, MinimiseAndRestoreTakeThePanelAndPageAlong) {
     EXPECT_EQ(console.trayState(), kTrayNoStatus) << "the tray state is kept all the same";
 
     // The tray menu's restore works whatever the console is doing.
-    console.state().detecting = true;
+    console.state().SetDetecting(true);
     ASSERT_TRUE(console.RunCommand(ConsoleCommand::OpenConsole));
-    EXPECT_FALSE(console.state().hiddenToTray);
+    EXPECT_FALSE(console.state().hiddenToTray());
     EXPECT_TRUE(console.isVisible());
     EXPECT_FALSE(console.isMinimized());
     EXPECT_TRUE(panel->isVisible());
@@ -393,10 +394,10 @@ TEST_F(ConsoleDialogTest, TitleBarMinimiseSetsHiddenToTrayAndRestoringClearsIt) 
     console.show();
     console.showMinimized();
     test::PumpEventsFor(std::chrono::milliseconds(20));
-    EXPECT_TRUE(console.state().hiddenToTray);
+    EXPECT_TRUE(console.state().hiddenToTray());
     console.showNormal();
     test::PumpEventsFor(std::chrono::milliseconds(20));
-    EXPECT_FALSE(console.state().hiddenToTray);
+    EXPECT_FALSE(console.state().hiddenToTray());
 }
 
 TEST_F(ConsoleDialogTest, ClosingTheWindowRunsTheExitSequenceAndEscapeDoesNot) {
@@ -415,7 +416,7 @@ TEST_F(ConsoleDialogTest, ClosingTheWindowRunsTheExitSequenceAndEscapeDoesNot) {
     EXPECT_EQ(exitRequests, 1);
     EXPECT_FALSE(console.isVisible());
     EXPECT_FALSE(console.tray().added()) << "the icon is removed";
-    EXPECT_FALSE(console.state().receiverStatus.socket().isOpen());
+    EXPECT_FALSE(console.state().receiverStatus().socket().isOpen());
     EXPECT_TRUE(std::filesystem::exists(dir / kDeviceListFileName));
     EXPECT_FALSE(std::filesystem::exists(dir / kDefaultSettingsFileName)) << "nothing known";
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "config/outcome_messages.h"
 #include "console/console_dialog.h"
 #include "devices/device_detector.h"
 #include "platform/prompts.h"
@@ -41,6 +42,7 @@ public:
         ++asked;
         return false;
     }
+    void Report(const Outcome& outcome) override { ShowOutcome(outcome); }
     int asked = 0;
 };
 
@@ -73,7 +75,7 @@ private:
 class ConsoleFixture {
 public:
     ConsoleFixture() : console(firmware, dir.path()) {
-        console.state().detector.SetDialogs(&detectorDialogs);
+        console.state().detector().SetDialogs(&detectorDialogs);
         QObject::connect(&console, &ConsoleDialog::statusPortBound,
                          [this](std::uint16_t port) { boundPorts.push_back(port); });
         QObject::connect(&console, &ConsoleDialog::trayImageSent,

@@ -60,6 +60,44 @@ TEST(ConsoleApp, ASecondConsoleWarnsAndTouchesNothing) {
     EXPECT_TRUE(std::filesystem::is_empty(data.path()));
 }
 
+#ifdef Q58_CTL_PATH
+TEST(ConsoleApp, AConsoleLeavesTheStatusPortsToARunningQ58ctlWatch) {
+    test::TempDir runtime;
+    test::TempDir data;
+    const ScopedLockDir scoped(runtime.path());
+    ASSERT_TRUE(WriteDeviceListFile(DemoReceivers::DeviceListFor(DemoReceivers::DemoStates(1)),
+                                    data / kDeviceListFileName));
+    const auto listed = std::filesystem::last_write_time(data / kDeviceListFileName);
+    QProcess watch;
+    watch.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    watch.start(Q58_CTL_PATH,
+                {"status", "--watch", "--data-dir", QString::fromStdString(data.path().string())});
+    ASSERT_TRUE(watch.waitForStarted(5000));
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (InstanceLock(runtime.path(), kStatusPortsLockName).state() !=
+           InstanceLock::State::HeldElsewhere) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the watch never started";
+        std::this_thread::sleep_for(20ms);
+    }
+
+    test::QuietPrompts prompts;
+    EXPECT_EQ(ConsoleApp::Run(data.path()), 0);
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0],
+              (Prompt{"The status ports are in use by q58ctl status --watch (process " +
+                          std::to_string(watch.processId()) + ").",
+                      "Q58 Management Console", PromptIcon::Warning, PromptButtons::Ok}));
+    EXPECT_EQ(std::filesystem::last_write_time(data / kDeviceListFileName), listed);
+    EXPECT_FALSE(std::filesystem::exists(data / kDefaultSettingsFileName));
+    EXPECT_EQ(InstanceLock(runtime.path()).state(), InstanceLock::State::Held)
+        << "the console's own guard went with its refusal";
+
+    watch.terminate();
+    ASSERT_TRUE(watch.waitForFinished(5000));
+    EXPECT_EQ(watch.exitCode(), 0);
+}
+#endif
+
 class ConsoleProcess : public ::testing::TestWithParam<int> {};
 
 TEST_P(ConsoleProcess, ATerminationSignalRunsTheExitSequence) {

@@ -55,7 +55,7 @@ protected:
     }
 
     static bool StatusFrom(test::ConsoleFixture& f, const sim::ReceiverState& receiver) {
-        const ReceiverStatus& status = f.console.state().receiverStatus;
+        const ReceiverStatus& status = f.console.state().receiverStatus();
         return status.IsCurrent() && status.packet().receiverMac() == receiver.mac;
     }
 
@@ -68,14 +68,14 @@ TEST_F(ConsoleStartup, ASavedListSelectsTheSavedReceiverAndBindsItsPortOnce) {
     ASSERT_NO_FATAL_FAILURE(WriteList(f.dir.path(), 1));
 
     f.console.Initialise();
-    EXPECT_FALSE(f.console.state().detecting);
+    EXPECT_FALSE(f.console.state().detecting());
     EXPECT_FALSE(f.console.startupDetectionRunning());
     EXPECT_TRUE(f.console.statusTimerRunning());
-    EXPECT_EQ(f.console.state().selectedIndex, 1u);
+    EXPECT_EQ(f.console.state().selectedIndex(), 1u);
     EXPECT_EQ(f.console.deviceSelector()->count(), 2);
     EXPECT_EQ(f.console.deviceSelector()->currentIndex(), 1);
     EXPECT_EQ(f.boundPorts, std::vector<std::uint16_t>{kDefaultStatusPorts[1]});
-    EXPECT_GE(f.console.state().statusPortCount, 2u) << "the probe found the ports free";
+    EXPECT_GE(f.console.state().statusPorts().size(), 2u) << "the probe found the ports free";
     EXPECT_TRUE(std::filesystem::exists(f.dir / "ports.cfg")) << "the probe keeps the history";
 
     f.console.show();
@@ -94,7 +94,7 @@ TEST_F(ConsoleStartup, ASavedIndexBeyondTheEntriesSelectsTheFirst) {
     test::ConsoleFixture f;
     ASSERT_NO_FATAL_FAILURE(WriteList(f.dir.path(), 2));
     f.console.Initialise();
-    EXPECT_EQ(f.console.state().selectedIndex, 0u);
+    EXPECT_EQ(f.console.state().selectedIndex(), 0u);
     EXPECT_EQ(f.console.deviceSelector()->currentIndex(), 0);
     EXPECT_EQ(f.boundPorts, std::vector<std::uint16_t>{kDefaultStatusPorts[0]});
 }
@@ -106,7 +106,7 @@ TEST_F(ConsoleStartup, AShortListRunsTheAutoDetectionWhichSelectsTheFirstReceive
                                     std::span(whole).first(kDeviceListFileSize - 1)));
 
     f.console.Initialise();
-    EXPECT_TRUE(f.console.state().detecting);
+    EXPECT_TRUE(f.console.state().detecting());
     EXPECT_TRUE(f.console.startupDetectionRunning());
     EXPECT_FALSE(f.console.statusTimerRunning());
     EXPECT_EQ(f.console.progressDialog().caption(), "Auto-Detecting Tavik Units...");
@@ -132,16 +132,16 @@ TEST_F(ConsoleStartup, AShortListRunsTheAutoDetectionWhichSelectsTheFirstReceive
         EXPECT_GT(progress[i], progress[i - 1]);
     }
     EXPECT_FALSE(f.console.progressDialog().isOpen());
-    EXPECT_FALSE(f.console.state().detecting);
+    EXPECT_FALSE(f.console.state().detecting());
     EXPECT_TRUE(f.console.statusTimerRunning());
-    ASSERT_EQ(f.console.state().devices.count, 2u);
+    ASSERT_EQ(f.console.state().devices().count, 2u);
     // Listed in the order first heard; the first one selected.
-    EXPECT_EQ(f.console.state().selectedIndex, 0u);
-    const MacAddress first = f.console.state().devices.entries[0].macAddress;
+    EXPECT_EQ(f.console.state().selectedIndex(), 0u);
+    const MacAddress first = f.console.state().devices().entries[0].macAddress;
     EXPECT_EQ(f.console.deviceSelector()->itemText(0).toStdString().substr(0, 17),
               FormatMac(first));
     ASSERT_EQ(f.boundPorts.size(), 1u);
-    EXPECT_EQ(f.boundPorts[0], f.console.state().devices.entries[0].statusPort);
+    EXPECT_EQ(f.boundPorts[0], f.console.state().devices().entries[0].statusPort);
     // Loopback lies outside the host's networks: each receiver is reported, none is moved.
     EXPECT_EQ(f.detectorDialogs.asked, 2);
 }
@@ -152,8 +152,8 @@ TEST_F(ConsoleStartup, ARunLeavesItsFilesAndTheNextRunPicksUpWhereItEnded) {
     const std::filesystem::path directory = first->dir.path();
     first->console.Initialise();
     ASSERT_TRUE(PumpEventsUntil([&] { return !first->console.startupDetectionRunning(); }, 8s));
-    ASSERT_EQ(first->console.state().devices.count, 2u);
-    const std::size_t second = *first->console.state().devices.FindByMac(states[1].mac);
+    ASSERT_EQ(first->console.state().devices().count, 2u);
+    const std::size_t second = *first->console.state().devices().FindByMac(states[1].mac);
     first->console.deviceSelector()->setCurrentIndex(static_cast<int>(second));
     ASSERT_TRUE(PumpEventsUntil([&] { return StatusFrom(*first, states[1]); }, 3s));
     first->console.ExitConsole();
@@ -176,14 +176,16 @@ TEST_F(ConsoleStartup, ARunLeavesItsFilesAndTheNextRunPicksUpWhereItEnded) {
     QObject::connect(&next, &ConsoleDialog::statusPortBound,
                      [&](std::uint16_t port) { bound.push_back(port); });
     next.Initialise();
-    EXPECT_EQ(next.state().selectedIndex, second);
+    EXPECT_EQ(next.state().selectedIndex(), second);
     EXPECT_EQ(bound, std::vector<std::uint16_t>{kDefaultStatusPorts[1]});
 
     // The list is edited meanwhile; at exit nothing is known of the settings, but the list is
     // kept.
-    next.state().devices.Remove(second == 0 ? 1 : 0);
+    DeviceList edited = next.state().devices();
+    edited.Remove(second == 0 ? 1 : 0);
+    next.state().SetDevices(edited);
     next.RebuildDeviceSelector();
-    ASSERT_TRUE(PumpEventsUntil([&] { return !next.state().receiverStatus.IsCurrent(); }, 6s));
+    ASSERT_TRUE(PumpEventsUntil([&] { return !next.state().receiverStatus().IsCurrent(); }, 6s));
     next.ExitConsole();
     EXPECT_FALSE(next.exitOutcome().defaultWritten);
     EXPECT_FALSE(std::filesystem::exists(directory / kDefaultSettingsFileName));

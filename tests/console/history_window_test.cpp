@@ -22,14 +22,15 @@ protected:
         DeviceList devices;
         devices.Append({127, 0, 0, 91}, {0x02, 0x51, 0x58, 0, 0, 0x91}, kPort);
         devices.Append({127, 0, 0, 92}, {0x02, 0x51, 0x58, 0, 0, 0x92}, kPort);
-        console.state().devices = devices;
+        console.state().SetDevices(devices);
         console.RebuildDeviceSelector();
     }
 
     void Receive(const MacAddress& mac) {
         sim::ReceiverState receiver;
         receiver.mac = mac;
-        ASSERT_TRUE(console.state().receiverStatus.StoreStatus(sim::BuildStatusDatagram(receiver)));
+        ASSERT_TRUE(
+            console.state().receiverStatus().StoreStatus(sim::BuildStatusDatagram(receiver)));
     }
 };
 
@@ -57,14 +58,14 @@ TEST_F(HistoryWindowTest, OpensOnceFromTheMenuAndThePanel) {
 }
 
 TEST_F(HistoryWindowTest, RefusedWhileDetecting) {
-    console.state().detecting = true;
+    console.state().SetDetecting(true);
     EXPECT_FALSE(console.RunCommand(ConsoleCommand::History));
     EXPECT_EQ(FindHistoryWindow(console), nullptr);
 }
 
 TEST_F(HistoryWindowTest, ShowsTheSelectedReceiversHistory) {
-    const MacAddress first = console.state().devices.valid()[0].macAddress;
-    const MacAddress second = console.state().devices.valid()[1].macAddress;
+    const MacAddress first = console.state().devices().valid()[0].macAddress;
+    const MacAddress second = console.state().devices().valid()[1].macAddress;
     Receive(first);
     HistoryPage& page = OpenHistoryWindow(console);
     EXPECT_EQ(page.receiverText(), QStringLiteral("Receiver 02-51-58-00-00-91"));
@@ -72,7 +73,7 @@ TEST_F(HistoryWindowTest, ShowsTheSelectedReceiversHistory) {
     // Another receiver starts a new history; coming back to it does not bring the old one.
     console.SelectDevice(1);
     page.Refresh();
-    EXPECT_FALSE(console.state().signalHistory.started());
+    EXPECT_FALSE(console.state().signalHistory().started());
     EXPECT_EQ(page.receiverText(), QStringLiteral("No status received yet"));
     Receive(second);
     page.Refresh();

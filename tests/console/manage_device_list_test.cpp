@@ -24,10 +24,9 @@ protected:
     ManageDeviceListTest() {
         ConsoleState& state = console.state();
         for (std::uint8_t i = 0; i < 3; ++i) {
-            state.devices.Append({127, 0, 0, static_cast<std::uint8_t>(90 + i)}, Mac(i), kPorts[i]);
+            state.AddDevice({127, 0, 0, static_cast<std::uint8_t>(90 + i)}, Mac(i), kPorts[i]);
         }
-        state.statusPorts = {6516, 8309};
-        state.statusPortCount = 2;
+        state.SetStatusPorts({6516, 8309});
         console.RebuildDeviceSelector();
         console.deviceSelector()->setCurrentIndex(1);
         console.SetShowStatus(true);
@@ -41,7 +40,7 @@ protected:
             EXPECT_EQ(&shown, dialog);
             EXPECT_EQ(console.statusPanel() == nullptr, panelClosed);
             EXPECT_FALSE(console.statusTimerRunning());
-            EXPECT_FALSE(console.state().receiverStatus.socket().isOpen());
+            EXPECT_FALSE(console.state().receiverStatus().socket().isOpen());
             inside();
             return shown.result();
         });
@@ -61,30 +60,30 @@ TEST_F(ManageDeviceListTest, SaveAndExitHandsTheWorkingCopyBackAndTheConsoleFoll
         dialog->SaveAndExit();
     });
     ConsoleState& state = console.state();
-    ASSERT_EQ(state.devices.count, 2u);
-    EXPECT_EQ(state.devices.entries[0].macAddress, Mac(0));
-    EXPECT_EQ(state.devices.entries[1].macAddress, Mac(2));
-    EXPECT_EQ(state.selectedIndex, 0u);
+    ASSERT_EQ(state.devices().count, 2u);
+    EXPECT_EQ(state.devices().entries[0].macAddress, Mac(0));
+    EXPECT_EQ(state.devices().entries[1].macAddress, Mac(2));
+    EXPECT_EQ(state.selectedIndex(), 0u);
     EXPECT_EQ(console.deviceSelector()->count(), 2);
-    EXPECT_EQ(state.statusPortCount, 2u);
+    EXPECT_EQ(state.statusPorts().size(), 2u);
     EXPECT_NE(console.statusPanel(), nullptr) << "reopened";
     EXPECT_TRUE(console.statusTimerRunning());
-    EXPECT_TRUE(state.receiverStatus.socket().isOpen());
-    EXPECT_EQ(state.receiverStatus.statusPort(), kPorts[0]);
+    EXPECT_TRUE(state.receiverStatus().socket().isOpen());
+    EXPECT_EQ(state.receiverStatus().statusPort(), kPorts[0]);
 }
 
 TEST_F(ManageDeviceListTest, ExitWithoutSavingLeavesTheConsolesListAsItWas) {
-    const DeviceList before = console.state().devices;
+    const DeviceList before = console.state().devices();
     Run([&] {
         // As after an address change that the receiver confirmed.
         dialog->editor().devices().entries[1].ipAddress = {127, 0, 0, 99};
         dialog->RemoveSelectedDevices();
         dialog->ExitWithoutSaving();
     });
-    EXPECT_EQ(console.state().devices, before);
-    EXPECT_EQ(console.state().selectedIndex, 1u);
-    EXPECT_EQ(console.state().receiverStatus.statusPort(), kPorts[1]);
-    EXPECT_TRUE(console.state().receiverStatus.socket().isOpen());
+    EXPECT_EQ(console.state().devices(), before);
+    EXPECT_EQ(console.state().selectedIndex(), 1u);
+    EXPECT_EQ(console.state().receiverStatus().statusPort(), kPorts[1]);
+    EXPECT_TRUE(console.state().receiverStatus().socket().isOpen());
     EXPECT_TRUE(console.statusTimerRunning());
     EXPECT_NE(console.statusPanel(), nullptr);
 }
@@ -110,7 +109,7 @@ TEST_F(ManageDeviceListTest, AnotherRunWhileTheDialogIsOpenKeepsTheWorkingCopy) 
         EXPECT_EQ(dialog->editor().deviceCount(), 2u);
         dialog->SaveAndExit();
     });
-    EXPECT_EQ(console.state().devices.count, 2u);
+    EXPECT_EQ(console.state().devices().count, 2u);
 }
 
 TEST_F(ManageDeviceListTest, TheMenuCommandRunsTheDialogModally) {
@@ -119,9 +118,9 @@ TEST_F(ManageDeviceListTest, TheMenuCommandRunsTheDialogModally) {
     test::ModalCloser closer([&](QWidget* modal) { title = modal->windowTitle(); });
     EXPECT_TRUE(console.RunCommand(ConsoleCommand::ManageDeviceList));
     EXPECT_EQ(title, "Manage Device List");
-    EXPECT_EQ(console.state().devices.count, 3u);
+    EXPECT_EQ(console.state().devices().count, 3u);
     EXPECT_TRUE(console.statusTimerRunning());
-    console.state().detecting = true;
+    console.state().SetDetecting(true);
     EXPECT_FALSE(console.RunCommand(ConsoleCommand::ManageDeviceList)) << "refused while detecting";
 }
 

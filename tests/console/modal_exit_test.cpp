@@ -10,12 +10,16 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <string_view>
 #include <thread>
 
 #include "formats/device_list.h"
 #include "formats/port_history.h"
+#include "formats/settings_record.h"
 #include "formats/status_packet.h"
 #include "platform/udp_socket.h"
+#include "q58demo/demo_receivers.h"
+#include "q58sim/simulated_receiver.h"
 #include "support/temp_dir.h"
 
 namespace q58 {
@@ -174,6 +178,102 @@ TEST_P(SignalDuringModal, EndsAtOnceWithItsFiles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, SignalDuringModal, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A signal while a procedure waits for a receiver that does not answer: the wait gives up and
+// the exit sequence runs, long before the wait would have ended on its own.
+struct WaitCase {
+    const char* name;
+    const char* command;  // run by the probe once the console is shown
+    int signalNumber;
+};
+
+const WaitCase kWaitCases[] = {
+    // The reset is echoed; the receiver then stays silent for longer than the console waits.
+    {"ResetWaitTerm", "Reset", SIGTERM},
+    {"ResetWaitHup", "Reset", SIGHUP},
+    // Every command of the restore goes unanswered: three passes of tries.
+    {"RestoreInt", "Load", SIGINT},
+};
+
+class SignalDuringWait : public ::testing::TestWithParam<WaitCase> {};
+
+TEST_P(SignalDuringWait, EndsTheWaitAndRunsTheExitSequence) {
+    const WaitCase& c = GetParam();
+    const bool reset = std::string_view(c.command) == "Reset";
+    test::TempDir runtime;
+    test::TempDir data;
+    DemoReceivers receivers;
+    auto states = DemoReceivers::DemoStates(1);
+    states[0].network.receiverIp = {127, 0, 0, 86};
+    ASSERT_TRUE(receivers.Start(states, 100, false));
+    receivers.Run(0, [reset](sim::SimulatedReceiver& receiver) {
+        if (reset) {
+            receiver.SetResetPause(60000);
+        } else {
+            receiver.faults().swallowReplies = 1000;
+        }
+    });
+    ASSERT_TRUE(
+        WriteDeviceListFile(DemoReceivers::DeviceListFor(states), data / kDeviceListFileName));
+    const auto restoreFile = data / "restore.Q58";
+    ASSERT_TRUE(
+        WriteSettingsFile({states[0].network, states[0].rf, states[0].pidTable}, restoreFile));
+
+    QProcess console;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("Q58_LOCK_DIR", QString::fromStdString(runtime.path().string()));
+    environment.insert("Q58_PROBE_RUN", c.command);
+    environment.insert("Q58_PROBE_FILE", QString::fromStdString(restoreFile.string()));
+    console.setProcessEnvironment(environment);
+    console.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    console.start(Q58_EXIT_PROBE_PATH, {QString::fromStdString(data.path().string())});
+    ASSERT_TRUE(console.waitForStarted(5000));
+
+    const QByteArray wanted = "shown Transmission Progress\n";
+    QByteArray output;
+    const auto deadline = std::chrono::steady_clock::now() + 15s;
+    while (!output.contains(wanted)) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+            << "the procedure never started; the console said:\n"
+            << output.constData();
+        console.waitForReadyRead(100);
+        output += console.readAllStandardOutput();
+    }
+    // Well inside the wait: the reset's echo has come, the restore's first tries are running.
+    std::this_thread::sleep_for(1500ms);
+    const auto signalled = std::chrono::steady_clock::now();
+    ::kill(static_cast<pid_t>(console.processId()), c.signalNumber);
+    // The waits left would take far longer (the reset's ten seconds, the restore's twelve).
+    ASSERT_TRUE(console.waitForFinished(5000)) << "the wait went on after the signal";
+    const auto took = std::chrono::steady_clock::now() - signalled;
+    output += console.readAllStandardOutput();
+    EXPECT_EQ(console.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(console.exitCode(), 0);
+    EXPECT_FALSE(output.contains("shown Error") || output.contains("shown Warning"))
+        << "a box of the cut wait opened on the way out:\n"
+        << output.constData();
+    RecordProperty(
+        "ms_to_exit",
+        std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+
+    // The exit sequence's files, whole. A receiver silent since its reset leaves no current
+    // status to save.
+    const auto defaults = data / kDefaultSettingsFileName;
+    if (!reset || std::filesystem::exists(defaults)) {
+        const auto saved = ReadSettingsFile(defaults);
+        ASSERT_TRUE(saved) << "written by the exit sequence";
+        EXPECT_EQ(saved->network.receiverIp, states[0].address());
+    }
+    const std::optional<DeviceListFile> list = ReadDeviceListFile(data / kDeviceListFileName);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->devices.valid().size(), 1u);
+    EXPECT_EQ(ReadSettingsFile(restoreFile),
+              (SettingsRecord{states[0].network, states[0].rf, states[0].pidTable}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Procedures, SignalDuringWait, ::testing::ValuesIn(kWaitCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -11,15 +11,15 @@
 #include "console/dvb_mac_config_dialog.h"
 #include "controls/console_pictures.h"
 #include "platform/kv_store.h"
+#include "q58sim/receiver_thread.h"
 #include "session/console_operations.h"
-#include "support/receiver_thread.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
 
 namespace q58 {
 namespace {
 
-using test::ReceiverThread;
+using sim::ReceiverThread;
 using test::ScriptedPrompts;
 
 constexpr std::uint16_t kSimStatusPort = 47131;
@@ -36,8 +36,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(receiver.started());
         const sim::ReceiverState initial = receiver.state();
-        ASSERT_TRUE(state.devices.Append(initial.address(), initial.mac, kSimStatusPort));
-        state.selectedIndex = 0;
+        ASSERT_TRUE(state.AddDevice(initial.address(), initial.mac, kSimStatusPort));
+        state.SetSelectedIndex(0);
     }
 
     QStringList Rows() {
@@ -177,12 +177,12 @@ TEST_F(ContentConfigDialogTest, SendUploadsVerifiesAndUpdatesTheAppliedSettings)
     for (const PidEntry& entry : receiver.state().pidTable.entries) {
         EXPECT_EQ(entry, PidEntry{});
     }
-    EXPECT_TRUE(state.appliedSettings.pidApplied);
+    EXPECT_TRUE(state.appliedSettings().pidApplied);
     EXPECT_FALSE(dialog.progressWindow().isOpen());
 
     // A receiver that drops one MPE flag fails the verification; the table stays as edited.
     prompts.Clear();
-    state.appliedSettings.pidApplied = false;
+    state.appliedSettings().pidApplied = false;
     receiver.SetFaults([](sim::ReceiverFaults& f) { f.stripMpeFlag = true; });
     Type("0x20");
     dialog.Add();
@@ -190,7 +190,7 @@ TEST_F(ContentConfigDialogTest, SendUploadsVerifiesAndUpdatesTheAppliedSettings)
     EXPECT_EQ(prompts.shown(),
               std::vector<Prompt>{StopBox("Unable to upload new PID table to Q58")});
     EXPECT_EQ(Rows(), (QStringList{"32 (0x0020)"}));
-    EXPECT_FALSE(state.appliedSettings.pidApplied);
+    EXPECT_FALSE(state.appliedSettings().pidApplied);
 }
 
 TEST_F(ContentConfigDialogTest, ConfigureDvbMacOpensForTheSelectedReceiver) {

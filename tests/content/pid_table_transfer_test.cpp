@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "support/receiver_thread.h"
+#include "q58sim/receiver_thread.h"
 #include "support/recording_progress.h"
 
 namespace q58 {
 namespace {
 
-using test::ReceiverThread;
+using sim::ReceiverThread;
 using test::RecordingProgress;
 using Events = std::vector<std::string>;
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QFontMetrics>
 #include <QWidget>
 #include <climits>
@@ -143,6 +144,24 @@ TEST(ProgressDialog, StandsOverTheWindowItReportsOnAndShowsItsWholeCaption) {
               2);
     progress.Close();
     EXPECT_EQ(progress.window(), nullptr);
+}
+
+TEST(ProgressDialog, ADialogNotYetShownReportsOverTheWindowItBelongsTo) {
+    QWidget console;
+    console.setGeometry(100, 100, 600, 200);
+    console.show();
+    QDialog dialog(&console);
+    ProgressDialog progress(&dialog);
+    progress.Open();
+    ASSERT_NE(progress.window(), nullptr);
+    EXPECT_EQ(progress.window()->parentWidget(), &console);
+    EXPECT_LE((progress.window()->frameGeometry().center() - console.frameGeometry().center())
+                  .manhattanLength(),
+              2);
+    progress.Close();
+    dialog.show();
+    progress.Open();
+    EXPECT_EQ(progress.window()->parentWidget(), &dialog) << "once shown, over the dialog";
 }
 
 TEST(ProgressDialog, SurvivesTheWindowItReportsOn) {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <functional>
@@ -168,6 +169,46 @@ TEST(MessageBoxResponderTest, ABoxStandsOverItsShownOwnerAndAloneOtherwise) {
         EXPECT_EQ(box->defaultButton(), static_cast<QPushButton*>(box->button(QMessageBox::Yes)));
         EXPECT_EQ(box->escapeButton(), static_cast<QAbstractButton*>(box->button(QMessageBox::No)));
     }
+}
+
+// A prompt that names no window: over the dialog it runs under, else over the one window of the
+// application, and none while that is hidden; as modal as ever.
+TEST(MessageBoxResponderTest, ABoxOfNoWindowStandsOverTheWindowTheUserWorksIn) {
+    MessageBoxResponder responder;
+    QPointer<QWidget> parent;
+    Qt::WindowModality modality = Qt::NonModal;
+    int seen = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            ++seen;
+            parent = box->parentWidget();
+            modality = box->windowModality();
+            box->close();
+        }
+    });
+    closer.start(10);
+    const Prompt prompt{"Text", "Error", PromptIcon::Stop, PromptButtons::Ok};
+
+    QWidget main;
+    main.show();
+    responder.Answer(prompt);
+    EXPECT_EQ(parent, &main);
+    EXPECT_EQ(modality, Qt::ApplicationModal);
+
+    QDialog dialog(&main);
+    QTimer::singleShot(0, &dialog, [&] {
+        responder.Answer(prompt);
+        dialog.reject();
+    });
+    dialog.exec();
+    EXPECT_EQ(parent, &dialog);
+    EXPECT_EQ(modality, Qt::ApplicationModal);
+
+    main.hide();
+    responder.Answer(prompt);
+    EXPECT_EQ(parent, nullptr) << "hidden to the tray";
+    EXPECT_EQ(seen, 3);
 }
 
 TEST(MessageBoxResponderTest, ErrorBoxesCarryTheStopIcon) {

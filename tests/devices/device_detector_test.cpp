@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "config/outcome_messages.h"
 #include "formats/port_history.h"
 #include "platform/udp_socket.h"
 #include "support/event_pump.h"
@@ -44,6 +45,7 @@ public:
         ++manualEntries;
         return false;
     }
+    void Report(const Outcome& outcome) override { ShowOutcome(outcome); }
 
     struct Ask {
         MacAddress mac;
@@ -101,17 +103,18 @@ TEST_F(DeviceDetectorTest, ListsEachReceiverOnceInTheOrderOfItsFirstDatagram) {
 
 TEST_F(DeviceDetectorTest, DropsForeignVendorsAndReceiversBeyondThirtyTwo) {
     ASSERT_TRUE(detector.Start());
-    detector.ReportStatus(StatusFrom({0x00, 0x51, 0x58, 1, 2, 3}), "127.0.0.5", kPortA);
+    detector.ReportStatus(StatusFrom({0x00, 0x51, 0x58, 1, 2, 3}), Ipv4Address{127, 0, 0, 5},
+                          kPortA);
     EXPECT_EQ(detector.devices().count, 0u);
 
     for (std::uint8_t i = 0; i < 33; ++i) {
-        detector.ReportStatus(StatusFrom(ReceiverMac(i)), "127.0.1." + std::to_string(i), kPortA);
+        detector.ReportStatus(StatusFrom(ReceiverMac(i)), Ipv4Address{127, 0, 1, i}, kPortA);
     }
     EXPECT_EQ(detector.devices().count, kMaxDevices);
     EXPECT_FALSE(detector.devices().FindByMac(ReceiverMac(32)));
     detector.Finish(true);
 
-    detector.ReportStatus(StatusFrom(ReceiverMac(40)), "127.0.0.40", kPortA);
+    detector.ReportStatus(StatusFrom(ReceiverMac(40)), Ipv4Address{127, 0, 0, 40}, kPortA);
     EXPECT_EQ(detector.GetResults().devices.count, kMaxDevices) << "nothing is taken when idle";
 }
 

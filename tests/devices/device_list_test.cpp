@@ -182,6 +182,19 @@ TEST(DeviceListFileLayout, LengthAndCountDecideWhetherTheFileIsUsed) {
     }
 }
 
+TEST(DeviceListFileLayout, EveryByteOfAUsableFileIsWrittenBackAsRead) {
+    Bytes bytes(kDeviceListFileSize);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    }
+    bytes[4] = 32;  // a count the table can hold
+    bytes[5] = bytes[6] = bytes[7] = 0;
+    const auto parsed = ParseDeviceListFile(bytes);
+    ASSERT_TRUE(parsed.has_value());
+    const auto written = SerializeDeviceListFile(*parsed);
+    EXPECT_EQ(Bytes(written.begin(), written.end()), bytes);
+}
+
 TEST(DeviceListFileLayout, SelectedIndexBeyondTheEntriesIsLeftToTheCaller) {
     DeviceListFile file;
     file.selectedIndex = 7;

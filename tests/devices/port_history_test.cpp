@@ -44,6 +44,19 @@ TEST(PortHistoryLayout, FieldsAtTheirOffsets) {
     EXPECT_EQ(ParsePortHistory(bytes), history);
 }
 
+TEST(PortHistoryLayout, EveryByteOfAUsableImageIsWrittenBackAsRead) {
+    std::vector<std::uint8_t> bytes(kPortHistorySize);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    }
+    bytes[0] = 10;  // a count the table can hold
+    bytes[1] = bytes[2] = bytes[3] = 0;
+    const auto parsed = ParsePortHistory(bytes);
+    ASSERT_TRUE(parsed.has_value());
+    const auto written = SerializePortHistory(*parsed);
+    EXPECT_EQ(std::vector<std::uint8_t>(written.begin(), written.end()), bytes);
+}
+
 TEST(PortHistoryLayout, ShortOrOvercountedImagesAreRejected) {
     const auto image = SerializePortHistory(MakeHistory({8309}, {0}));
     EXPECT_EQ(ParsePortHistory(std::span(image).first(63)), std::nullopt);

@@ -32,6 +32,32 @@ TEST(InstanceLock, OnlyOneHolderAtATime) {
     EXPECT_EQ(InstanceLock(dir.path()).state(), InstanceLock::State::Held);
 }
 
+TEST(InstanceLock, TheHolderRecordsWhoItIsForTheProgramsItRefuses) {
+    test::TempDir dir;
+    InstanceLock holder(dir.path(), kStatusPortsLockName);
+    ASSERT_EQ(holder.state(), InstanceLock::State::Held);
+    EXPECT_EQ(holder.RecordedHolder(), "") << "nothing recorded yet";
+    ASSERT_TRUE(holder.RecordHolder("q58ctl status --watch (process 12)"));
+    ASSERT_TRUE(holder.RecordHolder("Q58 Management Console (process 7)"));
+    const InstanceLock refused(dir.path(), kStatusPortsLockName);
+    EXPECT_TRUE(refused.alreadyRunning());
+    EXPECT_EQ(refused.RecordedHolder(), "Q58 Management Console (process 7)")
+        << "the later record replaces the earlier one whole";
+    InstanceLock other(dir.path(), kStatusPortsLockName);
+    EXPECT_FALSE(other.RecordHolder("an impostor")) << "only the holder writes";
+
+    ASSERT_TRUE(holder.RecordHolder("two\nlines"));
+    EXPECT_EQ(refused.RecordedHolder(), "") << "not a description of ours";
+    ASSERT_TRUE(holder.RecordHolder(std::string(300, 'x')));
+    EXPECT_EQ(refused.RecordedHolder(), "");
+
+    EXPECT_EQ(StatusPortsHeldText(""), "The status ports are in use by another program.");
+    EXPECT_EQ(StatusPortsHeldText("q58ctl detect (process 3)"),
+              "The status ports are in use by q58ctl detect (process 3).");
+    EXPECT_EQ(HolderDescription("q58ctl detect"),
+              "q58ctl detect (process " + std::to_string(::getpid()) + ")");
+}
+
 TEST(InstanceLock, IsReleasedWhenItsProcessIsKilled) {
     test::TempDir dir;
     const std::string path = InstanceLock(dir.path()).path().string();

@@ -1,19 +1,27 @@
 // The console as its program runs it, for process tests that must know which window is open:
 // every window that shows is named on standard output ("shown <title>"), and with
 // Q58_PROBE_ANSWER_FIRST set the first box is answered with its first button unshown, so a test
-// can reach the dialog that box leads to. Argument: the data directory.
+// can reach the dialog that box leads to. Q58_PROBE_RUN names a console command ("Reset",
+// "Load") to run once the console is shown, and Q58_PROBE_FILE answers its file question.
+// Argument: the data directory.
 
 #include <QApplication>
 #include <QEvent>
+#include <QTimer>
 #include <QWidget>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 
 #include "console/console_app.h"
+#include "console/console_dialog.h"
 #include "controls/message_box_responder.h"
+#include "session/console_commands.h"
 
 namespace {
+
+// Long enough for the first status of the selected receiver to arrive.
+constexpr int kSettleMs = 1500;
 
 class ShownWindowLog : public QObject {
 protected:
@@ -27,9 +35,10 @@ protected:
     }
 };
 
-class AnswerFirstBox : public q58::PromptResponder {
+class ProbeAnswers : public q58::PromptResponder {
 public:
-    explicit AnswerFirstBox(q58::PromptResponder& next) : next_(next), scope_(*this) {}
+    ProbeAnswers(q58::PromptResponder& next, bool answerFirst)
+        : next_(next), answered_(!answerFirst), scope_(*this) {}
     q58::PromptAnswer Answer(const q58::Prompt& prompt) override {
         if (!answered_) {
             answered_ = true;
@@ -38,6 +47,13 @@ public:
             return q58::FirstButtonAnswer(prompt.buttons);
         }
         return next_.Answer(prompt);
+    }
+    std::optional<std::filesystem::path> AskFileName(const q58::FileRequest& request) override {
+        const QByteArray file = qgetenv("Q58_PROBE_FILE");
+        if (file.isEmpty()) {
+            return next_.AskFileName(request);
+        }
+        return std::filesystem::path(file.toStdString());
     }
 
 private:
@@ -58,9 +74,19 @@ int main(int argc, char** argv) {
     app.installEventFilter(&log);
     q58::MessageBoxResponder boxes;
     const q58::ScopedPromptResponder shown(boxes);
-    std::optional<AnswerFirstBox> answerFirst;
-    if (!qEnvironmentVariableIsEmpty("Q58_PROBE_ANSWER_FIRST")) {
-        answerFirst.emplace(boxes);
+    ProbeAnswers answers(boxes, !qEnvironmentVariableIsEmpty("Q58_PROBE_ANSWER_FIRST"));
+    q58::ConsoleRunHooks hooks;
+    const QByteArray run = qgetenv("Q58_PROBE_RUN");
+    if (!run.isEmpty()) {
+        hooks.afterShown = [run](q58::ConsoleDialog& console) {
+            const q58::ConsoleCommand command =
+                run == "Load" ? q58::ConsoleCommand::Load : q58::ConsoleCommand::Reset;
+            QTimer::singleShot(kSettleMs, &console, [&console, command, run] {
+                std::printf("running %s\n", run.constData());
+                std::fflush(stdout);
+                console.RunCommand(command);
+            });
+        };
     }
-    return q58::ConsoleApp::Run(std::filesystem::path(argv[1]));
+    return q58::ConsoleApp::Run(std::filesystem::path(argv[1]), hooks);
 }

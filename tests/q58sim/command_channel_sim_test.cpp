@@ -9,9 +9,9 @@
 #include "config/pid_table_channel.h"
 #include "formats/address_text.h"
 #include "formats/command_messages.h"
+#include "q58sim/receiver_thread.h"
 #include "q58sim/simulated_receiver.h"
 #include "status/receiver_status.h"
-#include "support/receiver_thread.h"
 
 namespace q58 {
 namespace {
@@ -32,7 +32,7 @@ class CommandChannelSim : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(receiver.started()); }
 
-    test::ReceiverThread receiver{ReportingToThisHost()};
+    sim::ReceiverThread receiver{ReportingToThisHost()};
 };
 
 TEST_F(CommandChannelSim, AnEchoedRfCommandIsConfirmedByTheNextStatus) {
@@ -44,14 +44,11 @@ TEST_F(CommandChannelSim, AnEchoedRfCommandIsConfirmedByTheNextStatus) {
 
     const RfSettings rf{.symbolRate = 30000, .frequency = 11006, .flags = 0x05};
     const RfSettingsCommand command = BuildRfSettingsCommand(rf);
-    CommandChannel channel;
-    channel.host = receiver.host();
-    channel.port = kRfSettingsPort;
-    channel.data = command;
+    const CommandChannel channel(receiver.host(), kRfSettingsPort);
 
     std::vector<int> progress;
     ASSERT_TRUE(RetryExchange(
-        kExchangeAttempts, [&] { return channel.send(); },
+        kExchangeAttempts, [&] { return channel.send(command); },
         [&](int attempt) { progress.push_back(20 * attempt); }));
     EXPECT_EQ(progress, std::vector<int>{20});
 
@@ -64,24 +61,18 @@ TEST_F(CommandChannelSim, AnEchoedRfCommandIsConfirmedByTheNextStatus) {
 TEST_F(CommandChannelSim, TheRetryLoopOutlastsLostEchoesAndStopsAtTheFirstGoodOne) {
     receiver.SetFaults([](sim::ReceiverFaults& f) { f.swallowReplies = 2; });
     const ResetCommand command = BuildResetCommand();
-    CommandChannel channel;
-    channel.host = receiver.host();
-    channel.port = kResetPort;
-    channel.data = command;
+    const CommandChannel channel(receiver.host(), kResetPort);
 
     std::vector<int> progress;
     EXPECT_TRUE(RetryExchange(
-        kExchangeAttempts, [&] { return channel.send(); },
+        kExchangeAttempts, [&] { return channel.send(command); },
         [&](int attempt) { progress.push_back(7 * attempt); }));
     EXPECT_EQ(progress, (std::vector<int>{7, 14, 21}));
 }
 
 TEST_F(CommandChannelSim, FaultyEchoesFail) {
     const RfSettingsCommand command = BuildRfSettingsCommand({27500, 12345, 0x01});
-    CommandChannel channel;
-    channel.host = receiver.host();
-    channel.port = kRfSettingsPort;
-    channel.data = command;
+    const CommandChannel channel(receiver.host(), kRfSettingsPort);
 
     const std::vector<std::function<void(sim::ReceiverFaults&)>> faults = {
         [](sim::ReceiverFaults& f) {
@@ -95,10 +86,10 @@ TEST_F(CommandChannelSim, FaultyEchoesFail) {
     };
     for (std::size_t i = 0; i < faults.size(); ++i) {
         receiver.SetFaults(faults[i]);
-        EXPECT_FALSE(channel.send()) << "fault " << i;
+        EXPECT_FALSE(channel.send(command)) << "fault " << i;
     }
     receiver.SetFaults();
-    EXPECT_TRUE(channel.send());
+    EXPECT_TRUE(channel.send(command));
 }
 
 TEST_F(CommandChannelSim, DownloadUploadAndDownloadAgainRoundTripsTheTable) {

@@ -33,12 +33,14 @@ void WriteRaw(const std::filesystem::path& path, const std::vector<std::uint8_t>
 class AddressAvailability : public ::testing::Test {
 protected:
     AddressAvailability() {
-        state.devices.Append({192, 168, 10, 20}, {0x02, 0x51, 0x58, 0, 0, 1}, 6516);
-        state.devices.Append({192, 168, 10, 21}, {0x02, 0x51, 0x58, 0, 0, 2}, 6516);
-        state.selectedIndex = 1;
-        state.hostAddresses.addresses = {kHostA, kHostB};
-        state.hostAddresses.masks = {kMaskA, kMaskB};
-        state.hostAddresses.count = 2;
+        state.AddDevice({192, 168, 10, 20}, {0x02, 0x51, 0x58, 0, 0, 1}, 6516);
+        state.AddDevice({192, 168, 10, 21}, {0x02, 0x51, 0x58, 0, 0, 2}, 6516);
+        state.SetSelectedIndex(1);
+        HostAddressList hosts;
+        hosts.addresses = {kHostA, kHostB};
+        hosts.masks = {kMaskA, kMaskB};
+        hosts.count = 2;
+        state.SetHostAddresses(hosts);
     }
 
     ConsoleState state;
@@ -66,16 +68,22 @@ TEST_F(AddressAvailability, FollowsTheFourRules) {
 }
 
 TEST_F(AddressAvailability, IsNeverTrueWithoutHostAddresses) {
-    state.hostAddresses.count = 0;
+    HostAddressList none = state.hostAddresses();
+    none.count = 0;
+    state.SetHostAddresses(none);
     EXPECT_FALSE(state.IsAddressAvailable({192, 168, 10, 99}));
     EXPECT_FALSE(state.IsAddressAvailable({192, 168, 10, 21}));
 }
 
 TEST_F(AddressAvailability, IgnoresSlotsBeyondTheValidEntriesAndHosts) {
-    state.devices.count = 1;  // slot 1 keeps 192.168.10.21
-    state.selectedIndex = 0;
+    DeviceList devices = state.devices();
+    devices.count = 1;  // slot 1 keeps 192.168.10.21
+    state.SetDevices(devices);
+    state.SetSelectedIndex(0);
     EXPECT_TRUE(state.IsAddressAvailable({192, 168, 10, 21}));
-    state.hostAddresses.count = 1;  // the second pair no longer counts
+    HostAddressList hosts = state.hostAddresses();
+    hosts.count = 1;  // the second pair no longer counts
+    state.SetHostAddresses(hosts);
     EXPECT_FALSE(state.IsAddressAvailable({10, 1, 200, 3}));
 }
 
@@ -89,14 +97,14 @@ protected:
     // A status from a simulated receiver's own datagram layout, accepted now.
     void StoreStatus(const sim::ReceiverState& receiver) {
         const StatusDatagram datagram = sim::BuildStatusDatagram(receiver);
-        ASSERT_TRUE(state.receiverStatus.StoreStatus(datagram));
+        ASSERT_TRUE(state.receiverStatus().StoreStatus(datagram));
     }
 
     void SelectReceiverAt(const Ipv4Address& address, std::uint16_t port) {
-        state.devices.Append({10, 0, 0, 1}, {0x02, 0x51, 0x58, 0, 0, 9}, 6516);
-        state.devices.Append(address, {0x02, 0x51, 0x58, 0, 0, 1}, port);
-        state.selectedIndex = 1;
-        state.receiverStatus.SetStatusPort(port);
+        state.AddDevice({10, 0, 0, 1}, {0x02, 0x51, 0x58, 0, 0, 9}, 6516);
+        state.AddDevice(address, {0x02, 0x51, 0x58, 0, 0, 1}, port);
+        state.SetSelectedIndex(1);
+        state.receiverStatus().SetStatusPort(port);
     }
 
     TempDir dir;
@@ -111,17 +119,17 @@ TEST_F(ConsoleFiles, OnlyAWholeDefaultFileCountsAsLoaded) {
     const auto bytes = SerializeSettingsRecord(record);
 
     state.LoadDefaultSettings();
-    EXPECT_FALSE(state.appliedSettings.defaultLoaded) << "missing";
+    EXPECT_FALSE(state.appliedSettings().defaultLoaded) << "missing";
 
     WriteRaw(DefaultPath(), std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 157));
     state.LoadDefaultSettings();
-    EXPECT_FALSE(state.appliedSettings.defaultLoaded) << "one byte short";
-    EXPECT_EQ(state.appliedSettings.record, SettingsRecord{}) << "nothing partial is used";
+    EXPECT_FALSE(state.appliedSettings().defaultLoaded) << "one byte short";
+    EXPECT_EQ(state.appliedSettings().record, SettingsRecord{}) << "nothing partial is used";
 
     WriteRaw(DefaultPath(), std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
     state.LoadDefaultSettings();
-    EXPECT_TRUE(state.appliedSettings.defaultLoaded);
-    EXPECT_EQ(state.appliedSettings.record, record);
+    EXPECT_TRUE(state.appliedSettings().defaultLoaded);
+    EXPECT_EQ(state.appliedSettings().record, record);
 }
 
 TEST_F(ConsoleFiles, FillTableTakesEachBlockFromTheStatus) {
@@ -142,7 +150,7 @@ TEST_F(ConsoleFiles, FillTableTakesEachBlockFromTheStatus) {
     applied.record.pidTable.entries[3].opaque = {1, 2, 3, 4};
     applied.record.pidTable.entries[3].word = 0x5555;
 
-    FillSettingsFromStatus(applied, state.receiverStatus.packet(), {192, 168, 10, 21}, 8309);
+    FillSettingsFromStatus(applied, state.receiverStatus().packet(), {192, 168, 10, 21}, 8309);
     const auto bytes = SerializeSettingsRecord(applied.record);
 
     const std::vector<std::uint8_t> network(bytes.begin(), bytes.begin() + 22);
@@ -158,7 +166,7 @@ TEST_F(ConsoleFiles, FillTableTakesEachBlockFromTheStatus) {
         for (std::size_t b = 0; b < 6; ++b) {
             EXPECT_EQ(bytes[at + b], 0) << "entry " << i << " byte " << b;
         }
-        EXPECT_EQ(GetLe16(bytes, at + 6), state.receiverStatus.packet().pidSlot(i)) << i;
+        EXPECT_EQ(GetLe16(bytes, at + 6), state.receiverStatus().packet().pidSlot(i)) << i;
     }
     EXPECT_EQ(GetLe16(bytes, 30 + 6), 0x2100);
     EXPECT_EQ(GetLe16(bytes, 30 + 8 * 15 + 6), 0x0123);
@@ -174,7 +182,7 @@ TEST_F(ConsoleFiles, FillTableLeavesAppliedBlocksAlone) {
     applied.ApplyRf(rf);
     const SettingsRecord before = applied.record;
 
-    FillSettingsFromStatus(applied, state.receiverStatus.packet(), {1, 2, 3, 4}, 6516);
+    FillSettingsFromStatus(applied, state.receiverStatus().packet(), {1, 2, 3, 4}, 6516);
     EXPECT_EQ(applied.record.network, before.network);
     EXPECT_EQ(applied.record.rf, before.rf);
     EXPECT_NE(applied.record.pidTable, before.pidTable) << "the PID block was not applied";
@@ -198,7 +206,7 @@ TEST_F(ConsoleFiles, FreshStatusWithoutDefaultWritesBothFiles) {
     const auto list = ReadDeviceListFile(ListPath());
     ASSERT_TRUE(list);
     EXPECT_EQ(list->selectedIndex, 1u);
-    EXPECT_EQ(list->devices, state.devices);
+    EXPECT_EQ(list->devices, state.devices());
 }
 
 TEST_F(ConsoleFiles, SilentReceiverWithoutDefaultStillKeepsTheDeviceList) {
@@ -211,13 +219,13 @@ TEST_F(ConsoleFiles, SilentReceiverWithoutDefaultStillKeepsTheDeviceList) {
     EXPECT_TRUE(outcome.deviceListWritten);
     const auto list = ReadDeviceListFile(ListPath());
     ASSERT_TRUE(list) << "a list found or edited since start-up is not lost";
-    EXPECT_EQ(list->devices, state.devices);
+    EXPECT_EQ(list->devices, state.devices());
     EXPECT_EQ(list->selectedIndex, 1u);
 }
 
 TEST_F(ConsoleFiles, SilentReceiverWithAConfirmedSendWritesBoth) {
     SelectReceiverAt({127, 0, 0, 81}, 8309);
-    state.appliedSettings.ApplyRf({.symbolRate = 30000, .frequency = 11006, .flags = 5});
+    state.appliedSettings().ApplyRf({.symbolRate = 30000, .frequency = 11006, .flags = 5});
 
     const ExitOutcome outcome = SaveConsoleFiles(state);
     EXPECT_TRUE(outcome.defaultWritten);
@@ -247,7 +255,7 @@ TEST_F(ConsoleFiles, LoadedDefaultIsWrittenBackUnchangedApartFromAppliedBlocks) 
     loaded.pidTable.entries[0].pidWord = 0x2064;
     ASSERT_TRUE(WriteSettingsFile(loaded, DefaultPath()));
     state.LoadDefaultSettings();
-    ASSERT_TRUE(state.appliedSettings.defaultLoaded);
+    ASSERT_TRUE(state.appliedSettings().defaultLoaded);
     // A fresh status of other values must not leak into the record.
     SelectReceiverAt({127, 0, 0, 81}, 8309);
     ASSERT_NO_FATAL_FAILURE(StoreStatus(sim::ReceiverState{}));
@@ -256,7 +264,7 @@ TEST_F(ConsoleFiles, LoadedDefaultIsWrittenBackUnchangedApartFromAppliedBlocks) 
     EXPECT_EQ(ReadSettingsFile(DefaultPath()), loaded) << "unchanged without a confirmed send";
 
     const RfSettings sent{.symbolRate = 30000, .frequency = 11006, .flags = 5, .code = 8};
-    state.appliedSettings.ApplyRf(sent);
+    state.appliedSettings().ApplyRf(sent);
     ASSERT_TRUE(SaveConsoleFiles(state).defaultWritten);
     SettingsRecord expected = loaded;
     expected.rf = sent;
@@ -264,7 +272,7 @@ TEST_F(ConsoleFiles, LoadedDefaultIsWrittenBackUnchangedApartFromAppliedBlocks) 
 }
 
 TEST_F(ConsoleFiles, WithoutAListOfItsOwnTheNextStartDetectsAgain) {
-    state.appliedSettings.ApplyRf({.symbolRate = 30000, .frequency = 11006, .flags = 5});
+    state.appliedSettings().ApplyRf({.symbolRate = 30000, .frequency = 11006, .flags = 5});
     struct Case {
         const char* what;
         bool detecting;
@@ -280,11 +288,14 @@ TEST_F(ConsoleFiles, WithoutAListOfItsOwnTheNextStartDetectsAgain) {
     };
     for (const Case& c : cases) {
         std::filesystem::remove(ListPath());
-        state.detecting = c.detecting;
-        state.deviceListLoaded = c.listLoaded;
-        state.devices = {};
+        state.SetDetecting(c.detecting);
+        // Once read at start-up a list stays loaded, so those cases come last.
+        if (c.listLoaded) {
+            state.TakeSavedDeviceList({});
+        }
+        state.SetDevices({});
         for (std::uint32_t i = 0; i < c.devices; ++i) {
-            state.devices.Append({127, 0, 0, 81}, {0x02, 0x51, 0x58, 0, 0, 1}, 6516);
+            state.AddDevice({127, 0, 0, 81}, {0x02, 0x51, 0x58, 0, 0, 1}, 6516);
         }
         const ExitOutcome outcome = SaveConsoleFiles(state);
         EXPECT_TRUE(outcome.defaultWritten) << c.what;
@@ -295,8 +306,8 @@ TEST_F(ConsoleFiles, WithoutAListOfItsOwnTheNextStartDetectsAgain) {
 
 TEST_F(ConsoleFiles, UnwritableFilesAreSkippedWithoutAMessage) {
     ConsoleState nowhere(dir / "missing" / "deeper");
-    nowhere.devices.Append({127, 0, 0, 81}, {0x02, 0x51, 0x58, 0, 0, 1}, 6516);
-    nowhere.appliedSettings.ApplyRf({.symbolRate = 30000, .frequency = 11006, .flags = 5});
+    nowhere.AddDevice({127, 0, 0, 81}, {0x02, 0x51, 0x58, 0, 0, 1}, 6516);
+    nowhere.appliedSettings().ApplyRf({.symbolRate = 30000, .frequency = 11006, .flags = 5});
     const ExitOutcome outcome = SaveConsoleFiles(nowhere);
     EXPECT_TRUE(outcome.settingsKnown);
     EXPECT_FALSE(outcome.defaultWritten);

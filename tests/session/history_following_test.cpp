@@ -14,20 +14,20 @@ constexpr MacAddress kSecond = {0x02, 0x51, 0x58, 0, 0, 0x32};
 class HistoryFollowing : public ::testing::Test {
 protected:
     HistoryFollowing() {
-        state.devices.Append({127, 0, 0, 31}, kFirst, 0);
-        state.devices.Append({127, 0, 0, 32}, kSecond, 0);
+        state.AddDevice({127, 0, 0, 31}, kFirst, 0);
+        state.AddDevice({127, 0, 0, 32}, kSecond, 0);
         console.ApplySelection();
     }
 
     void Receive(const MacAddress& mac) {
         sim::ReceiverState receiver;
         receiver.mac = mac;
-        ASSERT_TRUE(state.receiverStatus.StoreStatus(sim::BuildStatusDatagram(receiver)));
+        ASSERT_TRUE(state.receiverStatus().StoreStatus(sim::BuildStatusDatagram(receiver)));
         clock.Advance(1000);
     }
 
     std::uint16_t SecondsHeld() const {
-        const SignalHistory& history = state.signalHistory;
+        const SignalHistory& history = state.signalHistory();
         std::uint16_t held = 0;
         for (std::int64_t slot = history.oldestSlot(HistoryResolution::Seconds);
              slot <= history.newestSlot(HistoryResolution::Seconds); ++slot) {
@@ -44,8 +44,8 @@ protected:
 TEST_F(HistoryFollowing, EveryStoredDatagramIsASample) {
     Receive(kFirst);
     Receive(kFirst);
-    EXPECT_TRUE(state.signalHistory.started());
-    EXPECT_EQ(state.signalHistory.mac(), kFirst);
+    EXPECT_TRUE(state.signalHistory().started());
+    EXPECT_EQ(state.signalHistory().mac(), kFirst);
     EXPECT_EQ(SecondsHeld(), 2);
 }
 
@@ -56,11 +56,11 @@ TEST_F(HistoryFollowing, AnotherReceiverStartsANewHistoryAndAMoveKeepsIt) {
     Receive(kFirst);
     EXPECT_EQ(SecondsHeld(), 2);
 
-    state.selectedIndex = 1;
+    state.SetSelectedIndex(1);
     console.ApplySelection();
-    EXPECT_FALSE(state.signalHistory.started());
+    EXPECT_FALSE(state.signalHistory().started());
     Receive(kSecond);
-    EXPECT_EQ(state.signalHistory.mac(), kSecond);
+    EXPECT_EQ(state.signalHistory().mac(), kSecond);
     EXPECT_EQ(SecondsHeld(), 1);
 }
 

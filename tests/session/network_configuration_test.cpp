@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "config/command_channel.h"
 #include "formats/address_text.h"
 #include "q58sim/receiver_state.h"
+#include "q58sim/receiver_thread.h"
 #include "session/console_operations.h"
 #include "session/console_state.h"
 #include "support/event_pump.h"
-#include "support/receiver_thread.h"
 #include "support/recording_progress.h"
 #include "support/scripted_prompts.h"
 
@@ -19,7 +20,7 @@ namespace q58 {
 namespace {
 
 using namespace std::chrono_literals;
-using test::ReceiverThread;
+using sim::ReceiverThread;
 using test::RecordingProgress;
 using test::ScriptedPrompts;
 
@@ -59,15 +60,15 @@ sim::ReceiverState ReceiverReportingTo(std::uint16_t port) {
 // Loopback is outside every network the host reports, so these consoles count 127.0.0.1/8 as
 // one of the host's networks; the address rule then treats loopback receivers like any other.
 void ListReceivers(ConsoleState& state) {
-    state.devices.Append(kReceiverAddress, kReceiverMac, kPortA);
-    state.devices.Append(kOtherReceiver, kOtherMac, kPortA);
-    state.selectedIndex = 0;
-    state.hostAddresses.addresses[0] = kLoopbackHost;
-    state.hostAddresses.masks[0] = kLoopbackMask;
-    state.hostAddresses.count = 1;
-    state.statusPorts[0] = kPortA;
-    state.statusPorts[1] = kPortB;
-    state.statusPortCount = 2;
+    state.AddDevice(kReceiverAddress, kReceiverMac, kPortA);
+    state.AddDevice(kOtherReceiver, kOtherMac, kPortA);
+    state.SetSelectedIndex(0);
+    HostAddressList hosts;
+    hosts.addresses[0] = kLoopbackHost;
+    hosts.masks[0] = kLoopbackMask;
+    hosts.count = 1;
+    state.SetHostAddresses(hosts);
+    state.SetStatusPorts({kPortA, kPortB});
 }
 
 // The fields a user sends to move the receiver to kNewAddress, reporting to port B.
@@ -141,12 +142,12 @@ TEST(NetworkFieldsOnOpening, TakeTheFirstSourceThatApplies) {
         ConsoleState state;
         ListReceivers(state);
         if (c.freshStatus) {
-            ASSERT_TRUE(state.receiverStatus.StoreStatus(sim::BuildStatusDatagram(reported)));
+            ASSERT_TRUE(state.receiverStatus().StoreStatus(sim::BuildStatusDatagram(reported)));
         }
         recorded.statusDestPort = c.recordedPort;
-        state.appliedSettings.record.network = recorded;
-        state.appliedSettings.defaultLoaded = c.defaultLoaded;
-        state.appliedSettings.networkApplied = c.networkApplied;
+        state.appliedSettings().record.network = recorded;
+        state.appliedSettings().defaultLoaded = c.defaultLoaded;
+        state.appliedSettings().networkApplied = c.networkApplied;
         EXPECT_EQ(NetworkFieldsOnOpening(state), c.expected) << c.what;
     }
 }
@@ -176,8 +177,8 @@ protected:
     // Lets the status socket take what the receiver sends, as the console's event loop does.
     bool HearFrom(const Ipv4Address& address) {
         return test::PumpEventsUntil([&] {
-            return state.receiverStatus.IsCurrent() &&
-                   state.receiverStatus.receiverIpText() == FormatIpv4(address);
+            return state.receiverStatus().IsCurrent() &&
+                   state.receiverStatus().receiverIpText() == FormatIpv4(address);
         });
     }
 
@@ -251,14 +252,14 @@ TEST_F(NetworkConfigurationTest, RefusesFieldsInOrderBeforeSending) {
     }
     EXPECT_TRUE(progress.steps.empty());
     EXPECT_EQ(receiver.commandsReceived(), 0u);
-    EXPECT_FALSE(state.appliedSettings.networkApplied);
+    EXPECT_FALSE(state.appliedSettings().networkApplied);
 }
 
 TEST_F(NetworkConfigurationTest, ConfirmedChangeFollowsTheReceiverToItsNewAddressAndPort) {
     ASSERT_TRUE(HearFrom(kReceiverAddress));
-    const SettingsRecord before = state.appliedSettings.record;
+    const SettingsRecord before = state.appliedSettings().record;
     NetworkConfiguration procedure(console);
-    EXPECT_EQ(procedure.channel().host, "127.0.0.51");
+    EXPECT_EQ(procedure.host(), "127.0.0.51");
 
     EXPECT_TRUE(procedure.Send(MoveToNewAddress(), progress));
 
@@ -266,24 +267,24 @@ TEST_F(NetworkConfigurationTest, ConfirmedChangeFollowsTheReceiverToItsNewAddres
     EXPECT_EQ(progress.steps, (std::vector<std::string>{"open", "20", "40", "close"}));
     const NetworkSettings sent = NetworkSettingsFromFields(MoveToNewAddress(), kPortB);
     EXPECT_EQ(receiver.state().network, sent);
-    const DeviceEntry& entry = state.devices.entries[0];
+    const DeviceEntry& entry = state.devices().entries[0];
     EXPECT_EQ(entry.ipAddress, kNewAddress);
     EXPECT_EQ(entry.statusPort, kPortB);
-    EXPECT_EQ(state.receiverStatus.statusPort(), kPortB);
-    EXPECT_EQ(procedure.channel().host, "127.0.0.52");
+    EXPECT_EQ(state.receiverStatus().statusPort(), kPortB);
+    EXPECT_EQ(procedure.host(), "127.0.0.52");
     // The record keeps the sent block with the options cut to the IGMP bit, and nothing else.
-    EXPECT_TRUE(state.appliedSettings.networkApplied);
+    EXPECT_TRUE(state.appliedSettings().networkApplied);
     NetworkSettings kept = sent;
     kept.options = kOptionIgmpFilter;
-    EXPECT_EQ(state.appliedSettings.record.network, kept);
-    EXPECT_EQ(state.appliedSettings.record.rf, before.rf);
-    EXPECT_EQ(state.appliedSettings.record.pidTable, before.pidTable);
+    EXPECT_EQ(state.appliedSettings().record.network, kept);
+    EXPECT_EQ(state.appliedSettings().record.rf, before.rf);
+    EXPECT_EQ(state.appliedSettings().record.pidTable, before.pidTable);
 
     // Live status goes on, from the new address on the new port.
-    state.receiverStatus.ClearNewStatus();
-    EXPECT_TRUE(test::PumpEventsUntil([&] { return state.receiverStatus.newStatus(); }));
-    EXPECT_EQ(state.receiverStatus.receiverIpText(), "127.0.0.52");
-    EXPECT_NE(state.receiverStatus.packet().netFlags() & kNetIgmpFilter, 0);
+    state.receiverStatus().ClearNewStatus();
+    EXPECT_TRUE(test::PumpEventsUntil([&] { return state.receiverStatus().newStatus(); }));
+    EXPECT_EQ(state.receiverStatus().receiverIpText(), "127.0.0.52");
+    EXPECT_NE(state.receiverStatus().packet().netFlags() & kNetIgmpFilter, 0);
 }
 
 // The receiver echoes the command, so the console follows it whatever the confirmation says.
@@ -313,18 +314,20 @@ TEST_F(NetworkConfigurationTest, EchoedButNotReportedAsSentFails) {
         EXPECT_EQ(prompts.shown(), std::vector<Prompt>{Error(kNetworkApplyFailedText)}) << c.what;
         EXPECT_EQ(progress.steps.front(), "open") << c.what;
         EXPECT_EQ(progress.steps.back(), "close") << c.what;
-        EXPECT_EQ(state.devices.entries[0].ipAddress, kNewAddress) << c.what;
-        EXPECT_EQ(state.receiverStatus.statusPort(), kPortB) << c.what;
-        EXPECT_FALSE(state.appliedSettings.networkApplied) << c.what;
+        EXPECT_EQ(state.devices().entries[0].ipAddress, kNewAddress) << c.what;
+        EXPECT_EQ(state.receiverStatus().statusPort(), kPortB) << c.what;
+        EXPECT_FALSE(state.appliedSettings().networkApplied) << c.what;
     }
 }
 
 // A receiver on another network than its gateway under a /24 mask, but not under /16: the wider
 // mask passes every check and the command goes out, to a receiver that never answers.
 TEST_F(NetworkConfigurationTest, GatewayRuleFollowsTheMaskAndAnUnansweredSendFailsAfterFourTries) {
-    state.hostAddresses.addresses[1] = {192, 168, 1, 57};
-    state.hostAddresses.masks[1] = {255, 255, 255, 0};
-    state.hostAddresses.count = 2;
+    HostAddressList hosts = state.hostAddresses();
+    hosts.addresses[1] = {192, 168, 1, 57};
+    hosts.masks[1] = {255, 255, 255, 0};
+    hosts.count = 2;
+    state.SetHostAddresses(hosts);
     NetworkFields fields = MoveToNewAddress();
     fields.receiverIp = Ipv4Address{192, 168, 1, 20};
     fields.defaultGateway = {192, 168, 2, 1};
@@ -342,8 +345,8 @@ TEST_F(NetworkConfigurationTest, GatewayRuleFollowsTheMaskAndAnUnansweredSendFai
     EXPECT_EQ(progress.steps, (std::vector<std::string>{"open", "20", "40", "60", "80", "close"}));
     EXPECT_EQ(receiver.commandsReceived(), static_cast<std::uint64_t>(kExchangeAttempts));
     // Nothing was echoed, so the console stays with the receiver where it was.
-    EXPECT_EQ(state.devices.entries[0].ipAddress, kReceiverAddress);
-    EXPECT_EQ(state.receiverStatus.statusPort(), kPortA);
+    EXPECT_EQ(state.devices().entries[0].ipAddress, kReceiverAddress);
+    EXPECT_EQ(state.receiverStatus().statusPort(), kPortA);
     EXPECT_EQ(receiver.state().address(), kReceiverAddress);
 }
 

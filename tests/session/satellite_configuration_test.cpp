@@ -6,18 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "config/command_channel.h"
 #include "formats/number_text.h"
 #include "q58sim/receiver_state.h"
+#include "q58sim/receiver_thread.h"
 #include "session/console_operations.h"
 #include "session/console_state.h"
-#include "support/receiver_thread.h"
 #include "support/recording_progress.h"
 #include "support/scripted_prompts.h"
 
 namespace q58 {
 namespace {
 
-using test::ReceiverThread;
+using sim::ReceiverThread;
 using test::RecordingProgress;
 using test::ScriptedPrompts;
 
@@ -137,18 +138,18 @@ TEST(SatelliteValuesOnOpening, RecordBeforeStatusAndOnlyTheStatusFrequencyIsBrou
     for (const Case& c : cases) {
         ConsoleState state;
         if (c.record) {
-            state.appliedSettings.record.rf = *c.record;
-            state.appliedSettings.rfApplied = true;
+            state.appliedSettings().record.rf = *c.record;
+            state.appliedSettings().rfApplied = true;
         }
         if (c.status) {
-            ASSERT_TRUE(state.receiverStatus.StoreStatus(
+            ASSERT_TRUE(state.receiverStatus().StoreStatus(
                 sim::BuildStatusDatagram(ReceiverTunedTo(*c.status))));
         }
         EXPECT_EQ(SatelliteValuesOnOpening(state), c.expected) << c.what;
     }
     ConsoleState loaded;
-    loaded.appliedSettings.record.rf = {3000, 9600, 0};
-    loaded.appliedSettings.defaultLoaded = true;
+    loaded.appliedSettings().record.rf = {3000, 9600, 0};
+    loaded.appliedSettings().defaultLoaded = true;
     EXPECT_EQ(SatelliteValuesOnOpening(loaded).frequencyMhz, 960.0F) << "Default.Q58 counts too";
 }
 
@@ -203,7 +204,7 @@ TEST(SatelliteFields, ShowAndReadNumbersAsTyped) {
 class SatelliteConfigurationTest : public ::testing::Test {
 protected:
     SatelliteConfigurationTest() : console(state) {
-        state.devices.Append(kReceiverAddress, kReceiverMac, kStatusPort);
+        state.AddDevice(kReceiverAddress, kReceiverMac, kStatusPort);
         console.ApplySelection();
         console.BindStatusPort(kStatusPort);
     }
@@ -221,9 +222,9 @@ protected:
 };
 
 TEST_F(SatelliteConfigurationTest, ConfirmedChangeIsKeptInTheAppliedSettings) {
-    const SettingsRecord before = state.appliedSettings.record;
+    const SettingsRecord before = state.appliedSettings().record;
     SatelliteConfiguration procedure(state);
-    EXPECT_EQ(procedure.channel().host, "127.0.0.51");
+    EXPECT_EQ(procedure.host(), "127.0.0.51");
 
     EXPECT_TRUE(procedure.Send(kExampleValues, progress));
 
@@ -232,11 +233,11 @@ TEST_F(SatelliteConfigurationTest, ConfirmedChangeIsKeptInTheAppliedSettings) {
     EXPECT_EQ(progress.steps, (std::vector<std::string>{"open", "20", "40", "close"}));
     const RfSettings sent{27500, 12345, kLnbPowerOn, kRfCommandCode};
     EXPECT_EQ(receiver.state().rf, sent);
-    EXPECT_EQ(state.receiverStatus.packet().symbolRate(), 27500);
-    EXPECT_TRUE(state.appliedSettings.rfApplied);
-    EXPECT_EQ(state.appliedSettings.record.rf, sent);
-    EXPECT_EQ(state.appliedSettings.record.network, before.network);
-    EXPECT_EQ(state.appliedSettings.record.pidTable, before.pidTable);
+    EXPECT_EQ(state.receiverStatus().packet().symbolRate(), 27500);
+    EXPECT_TRUE(state.appliedSettings().rfApplied);
+    EXPECT_EQ(state.appliedSettings().record.rf, sent);
+    EXPECT_EQ(state.appliedSettings().record.network, before.network);
+    EXPECT_EQ(state.appliedSettings().record.pidTable, before.pidTable);
 }
 
 TEST_F(SatelliteConfigurationTest, ReceiverThatReportsOtherwiseFails) {
@@ -265,7 +266,7 @@ TEST_F(SatelliteConfigurationTest, ReceiverThatReportsOtherwiseFails) {
         receiver.SetFaults(c.fault);
         prompts.Clear();
         progress.steps.clear();
-        state.appliedSettings.rfApplied = false;
+        state.appliedSettings().rfApplied = false;
         SatelliteConfiguration procedure(state);
         EXPECT_EQ(procedure.Send(kExampleValues, progress), c.confirmed) << c.what;
         const Prompt box =
@@ -273,7 +274,7 @@ TEST_F(SatelliteConfigurationTest, ReceiverThatReportsOtherwiseFails) {
                                  PromptButtons::Ok}
                         : Prompt{kRfApplyFailedText, "Error", PromptIcon::Stop, PromptButtons::Ok};
         EXPECT_EQ(prompts.shown(), std::vector<Prompt>{box}) << c.what;
-        EXPECT_EQ(state.appliedSettings.rfApplied, c.confirmed) << c.what;
+        EXPECT_EQ(state.appliedSettings().rfApplied, c.confirmed) << c.what;
         EXPECT_EQ(progress.steps.back(), "close") << c.what;
     }
 }
@@ -285,13 +286,13 @@ TEST(SatelliteConfigurationWithoutReceiver, FailsWithTheErrorBox) {
     ConsoleState state;
     RecordingProgress progress;
     SatelliteConfiguration procedure(state);
-    EXPECT_EQ(procedure.channel().host, "");
+    EXPECT_EQ(procedure.host(), "");
     EXPECT_FALSE(procedure.Send(kExampleValues, progress));
     EXPECT_EQ(
         prompts.shown(),
         (std::vector<Prompt>{{kRfApplyFailedText, "Error", PromptIcon::Stop, PromptButtons::Ok}}));
     EXPECT_EQ(progress.steps, (std::vector<std::string>{"open", "20", "40", "60", "80", "close"}));
-    EXPECT_FALSE(state.appliedSettings.rfApplied);
+    EXPECT_FALSE(state.appliedSettings().rfApplied);
 }
 
 }  // namespace

@@ -8,14 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "config/command_channel.h"
 #include "formats/atomic_file.h"
 #include "platform/progress_reporter.h"
 #include "platform/tick.h"
+#include "q58sim/receiver_thread.h"
 #include "session/console_operations.h"
 #include "session/console_state.h"
 #include "session/receiver_reset.h"
 #include "support/event_pump.h"
-#include "support/receiver_thread.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
 
@@ -23,7 +24,7 @@ namespace q58 {
 namespace {
 
 using namespace std::chrono_literals;
-using test::ReceiverThread;
+using sim::ReceiverThread;
 using test::ScriptedPrompts;
 using test::TempDir;
 
@@ -119,17 +120,19 @@ class SettingsFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(receiver.started());
-        state.devices.Append(kOwnAddress, InitialState().mac, kStatusPort);
-        state.selectedIndex = 0;
+        state.AddDevice(kOwnAddress, InitialState().mac, kStatusPort);
+        state.SetSelectedIndex(0);
         console.ApplySelection();
         console.BindStatusPort(kStatusPort);
         ASSERT_TRUE(WaitForFreshStatus());
     }
 
     bool WaitForFreshStatus() {
-        state.receiverStatus.ClearNewStatus();
+        state.receiverStatus().ClearNewStatus();
         return test::PumpEventsUntil(
-            [&] { return state.receiverStatus.newStatus() && state.receiverStatus.IsCurrent(); },
+            [&] {
+                return state.receiverStatus().newStatus() && state.receiverStatus().IsCurrent();
+            },
             3s);
     }
 
@@ -171,9 +174,9 @@ TEST_F(SettingsFilesTest, SavedSettingsRestoredToTheSameReceiverConfirm) {
     EXPECT_EQ(prompts.shown(), std::vector<Prompt>{kRestored});
     EXPECT_EQ(progress.values, (std::vector<int>{0, 20, 40}));
     EXPECT_EQ(progress.closed, 1);
-    EXPECT_EQ(state.appliedSettings.record, record);
-    EXPECT_FALSE(state.appliedSettings.networkApplied || state.appliedSettings.rfApplied ||
-                 state.appliedSettings.pidApplied || state.appliedSettings.defaultLoaded);
+    EXPECT_EQ(state.appliedSettings().record, record);
+    EXPECT_FALSE(state.appliedSettings().networkApplied || state.appliedSettings().rfApplied ||
+                 state.appliedSettings().pidApplied || state.appliedSettings().defaultLoaded);
 }
 
 TEST_F(SettingsFilesTest, CancelledFileDialogsEndSilently) {
@@ -204,8 +207,8 @@ TEST_F(SettingsFilesTest, ConfirmedBlocksReplaceWhatTheStatusSays) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        state.appliedSettings = {confirmed, c.defaultLoaded, c.networkApplied, c.rfApplied,
-                                 c.pidApplied};
+        state.appliedSettings() = {confirmed, c.defaultLoaded, c.networkApplied, c.rfApplied,
+                                   c.pidApplied};
         const auto path = dir / "s.Q58";
         ASSERT_TRUE(SaveSettingsTo(state, path));
         const auto record = ReadSettingsFile(path);
@@ -285,11 +288,11 @@ TEST_F(SettingsFilesTest, ALongerFileRestoresFromItsFirstRecord) {
     WriteRaw(dir / "200.Q58", bytes);
     EXPECT_TRUE(RestoreSettingsFrom(console, dir / "200.Q58", progress));
     EXPECT_EQ(prompts.shown(), std::vector<Prompt>{kRestored});
-    EXPECT_EQ(state.appliedSettings.record, InitialRecord());
+    EXPECT_EQ(state.appliedSettings().record, InitialRecord());
 }
 
 TEST_F(SettingsFilesTest, AnotherListedReceiversAddressIsRefusedWithNothingSent) {
-    state.devices.Append(kOtherReceiver, {0x02, 0x51, 0x58, 0, 0, 9}, kStatusPort);
+    state.AddDevice(kOtherReceiver, {0x02, 0x51, 0x58, 0, 0, 9}, kStatusPort);
     SettingsRecord record = InitialRecord();
     record.network.receiverIp = kOtherReceiver;
     EXPECT_FALSE(RestoreSettingsFrom(console, FileWith(record), progress));
@@ -314,24 +317,24 @@ TEST_F(SettingsFilesTest, ARestoreToANewAddressMovesTheReceiverAndTheConsoleFoll
     EXPECT_EQ(moved.rf, record.rf);
     EXPECT_EQ(state.selectedEntry()->ipAddress, kNewAddress);
     EXPECT_EQ(state.selectedEntry()->statusPort, kNewStatusPort);
-    EXPECT_EQ(state.receiverStatus.statusPort(), kNewStatusPort);
-    EXPECT_EQ(state.receiverStatus.receiverIpText(), "127.0.0.52");
-    EXPECT_EQ(state.appliedSettings.record, record);
+    EXPECT_EQ(state.receiverStatus().statusPort(), kNewStatusPort);
+    EXPECT_EQ(state.receiverStatus().receiverIpText(), "127.0.0.52");
+    EXPECT_EQ(state.appliedSettings().record, record);
     // Live status from the new place.
     EXPECT_TRUE(WaitForFreshStatus());
-    EXPECT_EQ(state.receiverStatus.packet().defaultGateway(), record.network.defaultGateway);
+    EXPECT_EQ(state.receiverStatus().packet().defaultGateway(), record.network.defaultGateway);
 }
 
 TEST_F(SettingsFilesTest, AReceiverReportingOtherSettingsFailsButIsFollowed) {
     const SettingsRecord record = MovedRecord();
     receiver.With([](sim::SimulatedReceiver& r) { r.faults().reportedGateway = {127, 0, 0, 9}; });
-    const AppliedSettings before = state.appliedSettings;
+    const AppliedSettings before = state.appliedSettings();
     EXPECT_FALSE(RestoreSettingsFrom(console, FileWith(record), progress));
     EXPECT_EQ(prompts.shown(), std::vector<Prompt>{kRestoreFailed});
     EXPECT_EQ(progress.closed, 1);
     EXPECT_EQ(state.selectedEntry()->ipAddress, kNewAddress);
     EXPECT_EQ(state.selectedEntry()->statusPort, kNewStatusPort);
-    EXPECT_EQ(state.appliedSettings.record, before.record);
+    EXPECT_EQ(state.appliedSettings().record, before.record);
 }
 
 TEST_F(SettingsFilesTest, ATableUploadThatNeverTakesChangesNothingInTheConsole) {
@@ -343,7 +346,7 @@ TEST_F(SettingsFilesTest, ATableUploadThatNeverTakesChangesNothingInTheConsole) 
     // Network, RF and table in each of the four passes, all to the old address.
     EXPECT_EQ(CommandsSent(), 12u);
     EXPECT_EQ(state.selectedEntry()->ipAddress, kOwnAddress);
-    EXPECT_EQ(state.receiverStatus.statusPort(), kStatusPort);
+    EXPECT_EQ(state.receiverStatus().statusPort(), kStatusPort);
 }
 
 // Once the receiver has echoed a new address it takes commands only there; one that echoes but
@@ -434,7 +437,7 @@ class ReceiverResetTest : public SettingsFilesTest {};
 
 TEST_F(ReceiverResetTest, SucceedsOnTheFirstStatusAfterTheReset) {
     receiver.With([](sim::SimulatedReceiver& r) { r.SetResetPause(2500); });
-    EXPECT_TRUE(ResetReceiver(state, progress));
+    EXPECT_TRUE(ResetSelectedReceiver(state, progress));
     EXPECT_EQ(prompts.shown(), std::vector<Prompt>{SuccessBox("Q58 successfully reset")});
     ASSERT_GE(progress.values.size(), 4u);
     // Echoed at once, then the drain, then a wait or more: the receiver pauses for 2.5 s.
@@ -442,8 +445,22 @@ TEST_F(ReceiverResetTest, SucceedsOnTheFirstStatusAfterTheReset) {
               (std::vector<int>{0, 7, 19}));
     EXPECT_GE(progress.values.back(), 25);
     EXPECT_EQ(progress.closed, 1);
-    EXPECT_EQ(state.commandChannel.port, kResetPort);
-    EXPECT_TRUE(state.commandChannel.data.empty());
+}
+
+// Statuses the receiver sent just before it took the reset are still queued when the wait for
+// it begins; they prove nothing about a receiver that never reports again. More than one, so
+// that neither the queued datagram nor the one after it can pass for the receiver's return.
+TEST_F(ReceiverResetTest, StatusQueuedBeforeTheResetDoesNotProveTheReceiverCameBack) {
+    receiver.With([](sim::SimulatedReceiver& r) {
+        r.StopStatus();
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(r.SendStatusNow());
+        }
+    });
+    EXPECT_FALSE(ResetSelectedReceiver(state, progress));
+    EXPECT_EQ(prompts.shown(), std::vector<Prompt>{ErrorBox("Unable to reset Q58")});
+    EXPECT_EQ(progress.values.back(), 7 + 12 + 20 * 6);
+    EXPECT_EQ(progress.closed, 1);
 }
 
 TEST_F(ReceiverResetTest, FailsWhenTheReceiverStaysSilentOrDoesNotAnswer) {
@@ -465,7 +482,7 @@ TEST_F(ReceiverResetTest, FailsWhenTheReceiverStaysSilentOrDoesNotAnswer) {
         receiver.With(c.fault);
         prompts.Clear();
         progress = {};
-        EXPECT_FALSE(ResetReceiver(state, progress));
+        EXPECT_FALSE(ResetSelectedReceiver(state, progress));
         EXPECT_EQ(prompts.shown(), std::vector<Prompt>{ErrorBox(c.text)});
         EXPECT_EQ(progress.values.back(), c.lastProgress);
         EXPECT_EQ(progress.closed, 1);

@@ -48,7 +48,7 @@ constexpr std::uint16_t kDistinctPidWord = 0x2123;  // PID 0x123 with the MPE fl
 struct ConsoleRun {
     ConsoleRun(const std::filesystem::path& directory, DetectorDialogs& dialogs)
         : console(firmware, directory) {
-        console.state().detector.SetDialogs(&dialogs);
+        console.state().detector().SetDialogs(&dialogs);
         QObject::connect(&console, &ConsoleDialog::statusPortBound, &console,
                          [this](std::uint16_t port) { boundPorts.push_back(port); });
     }
@@ -78,7 +78,7 @@ protected:
 
     // Lets the receiver report from now on and waits until the console's detector has listed it.
     bool Announce(ConsoleDialog& console, std::size_t host) {
-        DeviceDetector& detector = console.state().detector;
+        DeviceDetector& detector = console.state().detector();
         const std::uint32_t before = detector.devices().count;
         receivers.With(host, [](sim::SimulatedReceiver& receiver) {
             receiver.ResumeStatus();
@@ -111,13 +111,13 @@ protected:
     void ExpectSelected(const ConsoleDialog& console, std::uint32_t index, std::size_t host) const {
         SCOPED_TRACE("selection of host " + std::to_string(host));
         const ConsoleState& state = console.state();
-        EXPECT_EQ(state.selectedIndex, index);
+        EXPECT_EQ(state.selectedIndex(), index);
         EXPECT_EQ(console.deviceSelector()->currentIndex(), static_cast<int>(index));
         ASSERT_NE(state.selectedEntry(), nullptr);
         EXPECT_EQ(FormatMac(state.selectedEntry()->macAddress), FormatMac(bed.host(host).mac));
         EXPECT_EQ(console.deviceSelector()->currentText().toStdString(),
                   DeviceSelectorText(*state.selectedEntry()));
-        EXPECT_EQ(state.receiverStatus.receiverIpText(), FormatIpv4(bed.host(host).address));
+        EXPECT_EQ(state.receiverStatus().receiverIpText(), FormatIpv4(bed.host(host).address));
     }
 
     // Lines "address MAC port", in table order.
@@ -184,15 +184,15 @@ TEST_F(ConsoleEndToEnd, DetectsAndSavesThenRestoresTheSelectionAndKeepsTheListWh
         ASSERT_TRUE(PumpEventsUntil([&] { return !run.console.startupDetectionRunning(); },
                                     kDatagramLimit));
         const ConsoleState& state = run.console.state();
-        EXPECT_FALSE(state.detecting);
+        EXPECT_FALSE(state.detecting());
         EXPECT_TRUE(run.console.statusTimerRunning());
-        detected = state.devices;
+        detected = state.devices();
         ASSERT_EQ(Listed(detected), InAnnounceOrder());
         EXPECT_EQ(run.console.deviceSelector()->count(), 3);
         ExpectSelected(run.console, 0, kFirstHeard);
         EXPECT_EQ(run.boundPorts, std::vector<std::uint16_t>{kReceivers[kFirstHeard].statusPort});
         // On the console host's own network: nothing to warn about, nothing to move.
-        EXPECT_TRUE(IsOnHostNetwork(TestBed::kConsoleAddress, state.hostAddresses));
+        EXPECT_TRUE(IsOnHostNetwork(TestBed::kConsoleAddress, state.hostAddresses()));
         EXPECT_TRUE(prompts.shown().empty()) << ::testing::PrintToString(prompts.shown());
         EXPECT_TRUE(dialogs.opened.empty());
 
@@ -208,7 +208,7 @@ TEST_F(ConsoleEndToEnd, DetectsAndSavesThenRestoresTheSelectionAndKeepsTheListWh
         ASSERT_TRUE(PumpEventsUntil([&] { return PanelShowsDatagramOf(run.console, kPicked); },
                                     kDatagramLimit));
         ExpectPanelShows(run.console, kPicked);
-        ASSERT_TRUE(state.receiverStatus.IsCurrent());
+        ASSERT_TRUE(state.receiverStatus().IsCurrent());
         run.console.ExitConsole();
         EXPECT_TRUE(run.console.exitOutcome().settingsKnown);
         EXPECT_TRUE(run.console.exitOutcome().defaultWritten);
@@ -232,9 +232,9 @@ TEST_F(ConsoleEndToEnd, DetectsAndSavesThenRestoresTheSelectionAndKeepsTheListWh
         ConsoleRun run(dir.path(), dialogs);
         run.Start();
         const ConsoleState& state = run.console.state();
-        EXPECT_FALSE(state.appliedSettings.defaultLoaded);
+        EXPECT_FALSE(state.appliedSettings().defaultLoaded);
         EXPECT_FALSE(run.console.startupDetectionRunning());
-        EXPECT_EQ(Listed(state.devices), Listed(detected));
+        EXPECT_EQ(Listed(state.devices()), Listed(detected));
         ExpectSelected(run.console, 2, kPicked);
         EXPECT_EQ(run.boundPorts, std::vector<std::uint16_t>{kReceivers[kPicked].statusPort});
         ASSERT_TRUE(PumpEventsUntil([&] { return PanelShowsDatagramOf(run.console, kPicked); },
@@ -256,7 +256,7 @@ TEST_F(ConsoleEndToEnd, DetectsAndSavesThenRestoresTheSelectionAndKeepsTheListWh
         const ScopedFakeClock clock(Tick() + kStatusFreshMs);
         // Host 2's datagrams on that port do not make the status fresh again.
         PumpEventsFor(twoPeriods);
-        ASSERT_FALSE(state.receiverStatus.IsCurrent());
+        ASSERT_FALSE(state.receiverStatus().IsCurrent());
         run.console.ExitConsole();
         EXPECT_FALSE(run.console.exitOutcome().settingsKnown);
         EXPECT_FALSE(run.console.exitOutcome().defaultWritten);

@@ -313,10 +313,9 @@ TEST_F(DeviceListFlowTest, ExitWithoutSavingAfterAChangeKeepsTheConsolesList) {
     ConsoleDialog consoleDialog(firmware, dir.path());
     ConsoleState& state = consoleDialog.state();
     const DeviceListCopy copy = CopyOf({0}, kPort8309);
-    state.devices = copy.devices;
-    state.hostAddresses = copy.hosts;
-    std::copy(copy.statusPorts.begin(), copy.statusPorts.end(), state.statusPorts.begin());
-    state.statusPortCount = kDefaultStatusPortCount;
+    state.SetDevices(copy.devices);
+    state.SetHostAddresses(copy.hosts);
+    state.SetStatusPorts(copy.statusPorts);
     consoleDialog.RebuildDeviceSelector();
     auto* dialog = consoleDialog.findChild<DeviceListDialog*>();
     ASSERT_NE(dialog, nullptr);
@@ -341,8 +340,8 @@ TEST_F(DeviceListFlowTest, ExitWithoutSavingAfterAChangeKeepsTheConsolesList) {
     EXPECT_EQ(prompts.shown(), (std::vector<Prompt>{{"Q58 successfully initialized", "Success",
                                                      PromptIcon::Information, PromptButtons::Ok}}));
     EXPECT_EQ(bed.AddressesOf(0), std::vector<Ipv4Address>{newAddress});
-    EXPECT_EQ(state.devices, copy.devices);
-    EXPECT_EQ(state.receiverStatus.receiverIpText(), FormatIpv4(bed.host(0).address));
+    EXPECT_EQ(state.devices(), copy.devices);
+    EXPECT_EQ(state.receiverStatus().receiverIpText(), FormatIpv4(bed.host(0).address));
     EXPECT_TRUE(consoleDialog.statusTimerRunning());
     EXPECT_TRUE(bed.PermanentNeighbours().empty());
 }

@@ -52,15 +52,16 @@ TEST_F(NetworkConfigurationFlow, ReceiverMovesToAFreeAddressAndNewPortAndTheCons
     HeadlessConsole console(state);
     const Ipv4Address oldAddress = bed.host(0).address;
     const MacAddress& mac = bed.host(0).mac;
-    state.devices.Append(oldAddress, mac, kPortA);
-    state.devices.Append(bed.host(1).address, bed.host(1).mac, kPortA);
-    ASSERT_TRUE(ReadHostAddresses(state.hostAddresses));
-    state.statusPorts[0] = kPortA;
-    state.statusPorts[1] = kPortB;
-    state.statusPortCount = 2;
+    state.AddDevice(oldAddress, mac, kPortA);
+    state.AddDevice(bed.host(1).address, bed.host(1).mac, kPortA);
+    HostAddressList hosts;
+    ASSERT_TRUE(ReadHostAddresses(hosts));
+    state.SetHostAddresses(hosts);
+    state.SetStatusPorts({kPortA, kPortB});
     console.ApplySelection();
     console.BindStatusPort(kPortA);
-    ASSERT_TRUE(PumpEventsUntil([&] { return state.receiverStatus.IsCurrent(); }, kDatagramLimit));
+    ASSERT_TRUE(
+        PumpEventsUntil([&] { return state.receiverStatus().IsCurrent(); }, kDatagramLimit));
     // A neighbour entry an earlier address change may have left for the old address.
     ASSERT_TRUE(AddStaticArpEntry(oldAddress, mac));
     ASSERT_FALSE(bed.PermanentNeighbours().empty());
@@ -89,17 +90,18 @@ TEST_F(NetworkConfigurationFlow, ReceiverMovesToAFreeAddressAndNewPortAndTheCons
                                                      PromptIcon::Information, PromptButtons::Ok}}));
     EXPECT_EQ(bed.AddressesOf(0), std::vector<Ipv4Address>{kNewAddress});
     EXPECT_EQ(receivers.StateOf(0).network.statusDestPort, kPortB);
-    EXPECT_EQ(state.devices.entries[0].ipAddress, kNewAddress);
-    EXPECT_EQ(state.devices.entries[0].statusPort, kPortB);
-    EXPECT_EQ(dialog.procedure().channel().host, "10.58.1.77");
+    EXPECT_EQ(state.devices().entries[0].ipAddress, kNewAddress);
+    EXPECT_EQ(state.devices().entries[0].statusPort, kPortB);
+    EXPECT_EQ(dialog.procedure().host(), "10.58.1.77");
     EXPECT_TRUE(bed.PermanentNeighbours().empty());
 
     // Live status from the new address on the new port.
-    state.receiverStatus.ClearNewStatus();
-    EXPECT_TRUE(PumpEventsUntil([&] { return state.receiverStatus.newStatus(); }, kDatagramLimit));
-    EXPECT_EQ(state.receiverStatus.statusPort(), kPortB);
-    EXPECT_EQ(state.receiverStatus.receiverIpText(), "10.58.1.77");
-    EXPECT_EQ(state.receiverStatus.packet().receiverMac(), mac);
+    state.receiverStatus().ClearNewStatus();
+    EXPECT_TRUE(
+        PumpEventsUntil([&] { return state.receiverStatus().newStatus(); }, kDatagramLimit));
+    EXPECT_EQ(state.receiverStatus().statusPort(), kPortB);
+    EXPECT_EQ(state.receiverStatus().receiverIpText(), "10.58.1.77");
+    EXPECT_EQ(state.receiverStatus().packet().receiverMac(), mac);
 }
 
 }  // namespace

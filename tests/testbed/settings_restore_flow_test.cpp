@@ -38,11 +38,11 @@ TEST_F(SettingsRestoreFlow, MovesTheReceiverOnTheBridgeAndLeavesNoNeighbourEntry
     ASSERT_TRUE(inConsole.entered());
     ConsoleState state(dir.path());
     HeadlessConsole console(state);
-    state.devices.Append(oldAddress, mac, kStatusPort);
-    state.selectedIndex = 0;
+    state.AddDevice(oldAddress, mac, kStatusPort);
+    state.SetSelectedIndex(0);
     console.ApplySelection();
     console.BindStatusPort(kStatusPort);
-    ASSERT_TRUE(PumpEventsUntil([&] { return state.receiverStatus.IsCurrent(); }));
+    ASSERT_TRUE(PumpEventsUntil([&] { return state.receiverStatus().IsCurrent(); }));
     ASSERT_TRUE(AddStaticArpEntry(oldAddress, mac));
     ASSERT_FALSE(bed.PermanentNeighbours().empty());
 
@@ -64,7 +64,7 @@ TEST_F(SettingsRestoreFlow, MovesTheReceiverOnTheBridgeAndLeavesNoNeighbourEntry
     EXPECT_EQ(bed.AddressesOf(0), std::vector<Ipv4Address>{kNewAddress});
     EXPECT_EQ(receivers.StateOf(0).network.defaultGateway, record.network.defaultGateway);
     EXPECT_EQ(state.selectedEntry()->ipAddress, kNewAddress);
-    EXPECT_EQ(state.receiverStatus.statusPort(), kNewStatusPort);
+    EXPECT_EQ(state.receiverStatus().statusPort(), kNewStatusPort);
     EXPECT_TRUE(bed.PermanentNeighbours().empty());
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "config/outcome_messages.h"
 #include "devices/device_detector.h"
 
 namespace q58::test {
@@ -42,6 +43,7 @@ public:
     bool AskNewAddress(DeviceDetector& detector, const MacAddress& mac,
                        const Ipv4Address& oldAddress) override;
     bool AskManualDevice(DeviceDetector& detector) override;
+    void Report(const Outcome& outcome) override { ShowOutcome(outcome); }
 };
 
 }  // namespace q58::test

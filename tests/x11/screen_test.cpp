@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/platform_choice.h"
 #include "console/about_box.h"
 #include "console/console_dialog.h"
 #include "console/console_fixture.h"
@@ -127,7 +128,7 @@ protected:
     bool PanelShowsStatus() const {
         const StatusPanel* panel = fixture.console.statusPanel();
         return panel != nullptr && panel->isVisible() &&
-               fixture.console.state().receiverStatus.IsCurrent() &&
+               fixture.console.state().receiverStatus().IsCurrent() &&
                !panel->fieldText(StatusPanel::Field::Frequency).isEmpty() &&
                panel->pidRows().size() == 3;
     }
@@ -396,7 +397,7 @@ TEST_F(ConsoleOnScreen, ScreenReaderHearsEveryValueOverTheAccessibilityBus) {
                                StatisticsPage::kReservedRows);
     const std::optional<std::vector<HeardNode>> heard = HearOverAccessibilityBus();
     ASSERT_TRUE(heard);
-    ASSERT_TRUE(fixture.console.state().receiverStatus.IsCurrent()) << "read too slowly";
+    ASSERT_TRUE(fixture.console.state().receiverStatus().IsCurrent()) << "read too slowly";
     for (const auto& [caption, value] : held) {
         const auto field = std::find_if(heard->begin(), heard->end(), [&](const HeardNode& node) {
             return node.name == caption && node.labelledBy.split('|').contains(caption);
@@ -414,6 +415,14 @@ TEST_F(ConsoleOnScreen, ScreenReaderHearsEveryValueOverTheAccessibilityBus) {
         ASSERT_NE(node, heard->end()) << name;
         EXPECT_EQ(node->description.toStdString(), state) << name;
     }
+}
+
+TEST_F(RealDisplay, ThePlatformChoiceTakesAnXDisplayThatAnswers) {
+    const QByteArray display = qgetenv("DISPLAY");
+    EXPECT_TRUE(XDisplayReachable(display.constData())) << display.toStdString();
+    const char* chosen = PlatformToChoose("", display.constData());
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_STREQ(chosen, "xcb");
 }
 
 // Disabled while the console still stacks itself over the progress window: on a window manager

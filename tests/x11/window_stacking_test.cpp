@@ -9,8 +9,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -18,13 +21,19 @@
 #include <vector>
 
 #include "console/console_dialog.h"
+#include "console/console_fixture.h"
+#include "controls/ipv4_address_edit.h"
 #include "controls/message_box_responder.h"
 #include "controls/progress_dialog.h"
 #include "controls/stay_on_top.h"
 #include "devices/device_detector.h"
 #include "devices/widgets/change_address_dialog.h"
+#include "devices/widgets/device_list_dialog.h"
 #include "devices/widgets/manual_entry_dialog.h"
+#include "formats/device_list.h"
+#include "status/widgets/status_panel.h"
 #include "support/event_pump.h"
+#include "support/host_fixtures.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
 
@@ -145,6 +154,36 @@ public:
         return names;
     }
 
+    // Whether the window manager shows the client's frame (not iconified, not withdrawn).
+    bool Viewable(const QWidget& widget) const {
+        const std::vector<xcb_window_t> stack = Stack();
+        return std::find(stack.begin(), stack.end(),
+                         FrameOf(static_cast<xcb_window_t>(widget.winId()))) != stack.end();
+    }
+
+    // Asks the window manager to activate the client window as a task bar does, which restores
+    // a minimised one; the application itself is not involved.
+    void ActivateAsTaskBar(const QWidget& widget) const {
+        static constexpr const char* kActiveWindow = "_NET_ACTIVE_WINDOW";
+        const auto atom = Reply(xcb_intern_atom_reply(
+            connection_, xcb_intern_atom(connection_, 0, std::strlen(kActiveWindow), kActiveWindow),
+            nullptr));
+        if (!atom) {
+            return;
+        }
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = static_cast<xcb_window_t>(widget.winId());
+        message.type = atom->atom;
+        message.data.data32[0] = 2;  // from a pager or task bar
+        message.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(connection_, 0, root_,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char*>(&message));
+        xcb_flush(connection_);
+    }
+
     bool Above(const QWidget& upper, const QWidget& lower) const {
         const std::vector<xcb_window_t> stack = Stack();
         const auto u = std::find(stack.begin(), stack.end(),
@@ -223,12 +262,56 @@ TEST_F(XWindows, ManualEntryStaysAboveTheDetectionProgress) {
     ProgressDialog progress(console.get());
     progress.Open("Auto-Detecting Tavik Units...");
     const auto manual = Dialog("Enter Device Manually", {320, 280});
-    StayOnTopWhenPainted(*manual);
+    new TopClaim(*manual);  // owned by the dialog
     manual->show();
     Settle();
     progress.FollowOwner();
     Settle();
     EXPECT_TRUE(view.Above(*manual, *progress.window()));
+}
+
+// An address held by a listed receiver, by the host, or off the network: each warning stands
+// over the topmost entry dialog it answers, whole.
+TEST_F(XWindows, TheManualEntrysAddressWarningsAreWhollyVisible) {
+    // Qt's own boxes, as the user meets them.
+    const MessageBoxPrompts prompts;
+    test::TempDir dir;
+    DeviceListDialog list(dir.path() / "ports.cfg");
+    DeviceListCopy copy;
+    copy.devices.Append({192, 168, 1, 100}, {0x02, 0x51, 0x58, 0, 0, 1}, 8309);
+    copy.hosts = test::HostOn192168();
+    copy.statusPorts = {6516};
+    list.Load(copy);
+    list.move(200, 150);
+    list.show();
+    Settle();
+
+    std::vector<std::string> seen;
+    list.SetDialogRunner([&](QDialog& child) {
+        auto& entry = dynamic_cast<ManualEntryDialog&>(child);
+        entry.show();
+        Settle();
+        entry.macField().setText("02-51-58-00-00-09");
+        for (const Ipv4Address address : {Ipv4Address{192, 168, 1, 100},
+                                          Ipv4Address{192, 168, 1, 57}, Ipv4Address{10, 0, 0, 9}}) {
+            entry.addressField().SetAddress(address);
+            QTimer::singleShot(0, [&] {
+                Settle();
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                std::string why = "no box";
+                seen.push_back(box != nullptr && view.WhollyVisible(*box, why) ? "whole" : why);
+                if (box != nullptr) {
+                    box->done(0);
+                }
+            });
+            EXPECT_FALSE(entry.Confirm());
+        }
+        entry.hide();
+        return int{QDialog::Rejected};
+    });
+    list.AddDeviceManually();
+    EXPECT_EQ(seen, (std::vector<std::string>{"whole", "whole", "whole"}));
+    list.hide();
 }
 
 TEST_F(XWindows, WindowsOfFixedSizeCannotBeMaximised) {
@@ -257,6 +340,67 @@ TEST_F(XWindows, WindowsOfFixedSizeCannotBeMaximised) {
     console.ExitConsole();
 }
 
+TEST_F(XWindows, TheListsDetectionProgressStandsWhollyVisibleOverTheList) {
+    // Whatever the run hears on this host, it asks nothing that would wait for a click.
+    test::QuietPrompts prompts;
+    test::DecliningDetectorDialogs declining;
+    test::TempDir directory;
+    DeviceListDialog list(directory.path() / "ports.cfg");
+    list.editor().detector().SetDialogs(&declining);
+    list.Load({});
+    list.show();
+    Settle();
+    list.AutoDetect();
+    const ProgressDialog& progress = list.detectionProgress();
+    ASSERT_TRUE(progress.isOpen());
+    Settle();
+    std::string why;
+    EXPECT_TRUE(view.WhollyVisible(*progress.window(), why)) << why;
+    EXPECT_TRUE(view.Above(*progress.window(), list));
+    EXPECT_TRUE(list.frameGeometry().contains(progress.window()->frameGeometry().center()))
+        << "centred over the list, not on the screen";
+    EXPECT_EQ(progress.window()->windowHandle()->transientParent(), list.windowHandle());
+    EXPECT_TRUE(test::PumpEventsUntil([&] { return !list.detecting(); }, 8s));
+}
+
+// Minimised without a notification area and restored from outside, as a task bar does: the
+// panel comes back below the console, and the console can be minimised again.
+TEST_F(XWindows, MinimizeAndRestoreBringThePanelBack) {
+    test::ConsoleFixture fixture;
+    DeviceListFile list;
+    list.devices.Append({127, 0, 0, 116}, {0x02, 0x51, 0x58, 0x00, 0x16, 0x01},
+                        kDefaultStatusPorts[0]);
+    ASSERT_TRUE(WriteDeviceListFile(list, fixture.dir / kDeviceListFileName));
+    ConsoleDialog& console = fixture.console;
+    console.Initialise();
+    console.show();
+    ASSERT_TRUE(test::PumpEventsUntil([&] { return console.statusPanel() != nullptr; }, 2s));
+    StatusPanel& panel = *console.statusPanel();
+    Settle();
+    ASSERT_TRUE(view.Viewable(panel));
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(console.RunCommand(ConsoleCommand::Minimize));
+        EXPECT_TRUE(console.state().hiddenToTray());
+        EXPECT_TRUE(test::PumpEventsUntil(
+            [&] { return !view.Viewable(console) && !view.Viewable(panel); }, 2s))
+            << "console and panel leave the screen";
+
+        view.ActivateAsTaskBar(console);
+        EXPECT_TRUE(test::PumpEventsUntil(
+            [&] { return view.Viewable(console) && view.Viewable(panel); }, 2s))
+            << "the panel comes back with the console";
+        Settle();
+        EXPECT_FALSE(console.state().hiddenToTray());
+        const QRect frame = console.frameGeometry();
+        EXPECT_EQ(panel.pos(), QPoint(frame.left(), frame.top() + frame.height()));
+        std::string why;
+        EXPECT_TRUE(view.WhollyVisible(panel, why)) << why;
+    }
+    console.ExitConsole();
+}
+
 // The start-up detection as the user sees it: the console, its status panel opening below it,
 // and the progress window on top and wholly visible at every step of the four seconds.
 TEST_F(XWindows, TheDetectionProgressIsInSightAtEveryStep) {
@@ -264,7 +408,7 @@ TEST_F(XWindows, TheDetectionProgressIsInSightAtEveryStep) {
     test::TempDir directory;
     FirmwareVersions firmware;
     ConsoleDialog console(firmware, directory.path());
-    console.state().detector.SetDialogs(nullptr);
+    console.state().detector().SetDialogs(nullptr);
     console.Initialise();
     console.show();
     ProgressDialog& progress = console.progressDialog();

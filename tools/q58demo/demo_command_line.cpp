@@ -21,8 +21,6 @@ ParsedDemoCommandLine ParseDemoCommandLine(const QStringList& arguments) {
         "them, and runs the console on it. As root the receivers get hosts of their own\n"
         "(10.58.1.10 and up), otherwise they sit on loopback (127.0.0.61 and up), where the\n"
         "address rules refuse them."));
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Show this help."));
     const QCommandLineOption dataDir(
         QStringLiteral("data-dir"),
         QStringLiteral("Keep the demo's files in <dir> (created if missing) instead of "
@@ -46,10 +44,11 @@ ParsedDemoCommandLine ParseDemoCommandLine(const QStringList& arguments) {
         QStringLiteral("Keep the receivers on loopback even as root (as root they otherwise get "
                        "hosts of their own: network namespaces on a bridge, with the console on "
                        "10.58.1.1)."));
-    parser.addOptions({help, dataDir, receivers, period, screenshots, loopback});
+    AddStandardOptions(parser);
+    parser.addOptions({dataDir, receivers, period, screenshots, loopback});
 
     ParsedDemoCommandLine result;
-    if (!ParseOrExplain(parser, arguments, help, result)) {
+    if (!ParseOrExplain(parser, arguments, result)) {
         return result;
     }
     DemoCommandLine options;

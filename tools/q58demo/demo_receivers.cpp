@@ -2,25 +2,7 @@
 
 #include <algorithm>
 
-#include "q58sim/simulated_receiver.h"
-
 namespace q58 {
-
-DemoReceivers::DemoReceivers() : context_(std::make_unique<QObject>()) {
-    thread_.setObjectName(QStringLiteral("q58 demo receivers"));
-    thread_.start();
-    context_->moveToThread(&thread_);
-}
-
-DemoReceivers::~DemoReceivers() {
-    Stop();
-    // The context belongs to the thread; it goes with it.
-    QObject* context = context_.release();
-    QMetaObject::invokeMethod(
-        context, [context] { delete context; }, Qt::BlockingQueuedConnection);
-    thread_.quit();
-    thread_.wait();
-}
 
 std::vector<sim::ReceiverState> DemoReceivers::DemoStates(std::size_t count) {
     count = std::min(count, kMaxDemoReceivers);
@@ -74,39 +56,31 @@ DeviceListFile DemoReceivers::DeviceListFor(const std::vector<sim::ReceiverState
 bool DemoReceivers::Start(const std::vector<sim::ReceiverState>& states,
                           std::uint32_t statusPeriodMs, bool moving) {
     Stop();
-    bool started = true;
-    RunOnThread([&] {
-        std::uint32_t seed = 58;
-        for (const sim::ReceiverState& state : states) {
-            auto receiver = std::make_unique<sim::SimulatedReceiver>(state);
-            receiver->SetStatusPeriod(statusPeriodMs);
-            receiver->SetMotion(moving);
-            receiver->SetSeed(seed++);
-            started = started && receiver->Start();
-            receivers_.push_back(std::move(receiver));
+    std::uint32_t seed = 58;
+    for (const sim::ReceiverState& state : states) {
+        auto receiver =
+            std::make_unique<sim::ReceiverThread>(state, [&](sim::SimulatedReceiver& r) {
+                r.SetStatusPeriod(statusPeriodMs);
+                r.SetMotion(moving);
+                r.SetSeed(seed++);
+            });
+        if (!receiver->started()) {
+            Stop();
+            return false;
         }
-    });
-    if (!started) {
-        Stop();
+        receivers_.push_back(std::move(receiver));
     }
-    return started;
+    return true;
 }
 
 void DemoReceivers::Stop() {
-    if (!receivers_.empty()) {
-        RunOnThread([&] { receivers_.clear(); });
-    }
+    receivers_.clear();
 }
 
-void DemoReceivers::Run(std::size_t index, const std::function<void(sim::SimulatedReceiver&)>& f) {
-    if (index >= receivers_.size()) {
-        return;
+void DemoReceivers::Run(std::size_t index, const sim::ReceiverThread::Setup& f) {
+    if (index < receivers_.size()) {
+        receivers_[index]->With(f);
     }
-    RunOnThread([&] { f(*receivers_[index]); });
-}
-
-void DemoReceivers::RunOnThread(const std::function<void()>& f) {
-    QMetaObject::invokeMethod(context_.get(), f, Qt::BlockingQueuedConnection);
 }
 
 }  // namespace q58

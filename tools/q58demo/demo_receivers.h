@@ -1,29 +1,22 @@
 #pragma once
 
 // Simulated receivers on loopback addresses for the demo, the screenshots and the console's
-// tests. They run in a thread of their own, because the console blocks its thread while it
-// waits for a receiver's answer.
+// tests. Each runs on a thread of its own (sim::ReceiverThread), because the console blocks its
+// thread while it waits for a receiver's answer.
 
-#include <QObject>
-#include <QThread>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
 #include "formats/device_list.h"
 #include "q58sim/receiver_state.h"
-
-namespace q58::sim {
-class SimulatedReceiver;
-}
+#include "q58sim/receiver_thread.h"
 
 namespace q58 {
 
 class DemoReceivers {
 public:
-    DemoReceivers();
-    ~DemoReceivers();
+    DemoReceivers() = default;
     DemoReceivers(const DemoReceivers&) = delete;
     DemoReceivers& operator=(const DemoReceivers&) = delete;
 
@@ -43,15 +36,11 @@ public:
     void Stop();
     std::size_t count() const { return receivers_.size(); }
 
-    // Runs f with receiver `index` on the receivers' thread and waits for it.
-    void Run(std::size_t index, const std::function<void(sim::SimulatedReceiver&)>& f);
+    // Runs f with receiver `index` on its thread and waits for it.
+    void Run(std::size_t index, const sim::ReceiverThread::Setup& f);
 
 private:
-    void RunOnThread(const std::function<void()>& f);
-
-    QThread thread_;
-    std::unique_ptr<QObject> context_;
-    std::vector<std::unique_ptr<sim::SimulatedReceiver>> receivers_;
+    std::vector<std::unique_ptr<sim::ReceiverThread>> receivers_;
 };
 
 }  // namespace q58

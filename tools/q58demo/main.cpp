@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <optional>
 
-#include "app/data_directory.h"
 #include "console/console_app.h"
 #include "controls/message_box_responder.h"
+#include "platform/data_directory.h"
 #include "platform/kv_store.h"
 #include "q58demo/demo_bed.h"
 #include "q58demo/demo_command_line.h"
@@ -17,29 +17,23 @@
 #include "q58demo/demo_setup.h"
 #include "q58demo/screenshot_renderer.h"
 
-namespace {
-
-constexpr int kUsageError = 2;
-
-}  // namespace
-
 int main(int argc, char** argv) {
     if (q58::WantsScreenshots(argc, argv)) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    if (const auto answer = q58::AnswerBeforeDisplay(
+            q58::ParseDemoCommandLine(q58::ArgumentList(argc, argv)), "q58-demo", argc, argv)) {
+        return *answer;
     }
     QApplication app(argc, argv);
     // The console's name, so that the demo's console shows and behaves as the real one.
     QApplication::setApplicationName(QStringLiteral("q58-console"));
     QApplication::setDesktopFileName(QStringLiteral("q58-console"));
 
+    // Again without Qt's own options, which the application has taken.
     const q58::ParsedDemoCommandLine parsed = q58::ParseDemoCommandLine(app.arguments());
-    if (parsed.showHelp) {
-        std::fputs(parsed.helpText.c_str(), stdout);
-        return 0;
-    }
     if (!parsed.options) {
-        std::fprintf(stderr, "q58-demo: %s\nTry 'q58-demo --help'.\n", parsed.error.c_str());
-        return kUsageError;
+        return q58::ReportOutcome(parsed, "q58-demo");
     }
     const q58::DemoCommandLine& options = *parsed.options;
 

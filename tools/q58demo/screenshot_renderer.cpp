@@ -133,7 +133,8 @@ bool RenderScreenshots(const std::filesystem::path& directory, std::string& erro
     // The receivers need a moment after a retune to find signal and lock.
     const bool ready = PumpUntil(
         [&] {
-            return console.statusPanel() != nullptr && console.state().receiverStatus.IsCurrent() &&
+            return console.statusPanel() != nullptr &&
+                   console.state().receiverStatus().IsCurrent() &&
                    console.trayState() == kTrayLocked;
         },
         std::chrono::seconds(8));
@@ -188,7 +189,7 @@ bool RenderScreenshots(const std::filesystem::path& directory, std::string& erro
         return false;
     }
 
-    const ReceiverStatus& status = console.state().receiverStatus;
+    const ReceiverStatus& status = console.state().receiverStatus();
     const FirmwareVersions shown{status.packet().dspFirmware(), status.packet().ucFirmware()};
     AboutBox about(shown, &console);
     about.show();

@@ -18,14 +18,14 @@ std::optional<NetworkSettings> DecodeNetworkSettings(std::span<const std::uint8_
     if (datagram.size() != kNetworkSettingsSize) {
         return std::nullopt;
     }
-    return ReadNetworkSettings(datagram.first<kNetworkSettingsSize>(), ByteOrder::Big);
+    return kNetworkSettingsLayout.Read(datagram.first<kNetworkSettingsSize>(), ByteOrder::Big);
 }
 
 std::optional<RfSettings> DecodeRfSettings(std::span<const std::uint8_t> datagram) {
     if (datagram.size() != kRfSettingsSize) {
         return std::nullopt;
     }
-    return ReadRfSettings(datagram.first<kRfSettingsSize>(), ByteOrder::Big);
+    return kRfSettingsLayout.Read(datagram.first<kRfSettingsSize>(), ByteOrder::Big);
 }
 
 bool IsPidTableRequest(std::span<const std::uint8_t> datagram) {
@@ -36,7 +36,7 @@ std::optional<PidTable> DecodePidTableUpload(std::span<const std::uint8_t> datag
     if (datagram.size() != kPidTableImageSize) {
         return std::nullopt;
     }
-    return ReadPidTable(datagram.first<kPidTableImageSize>(), ByteOrder::Big);
+    return kPidTableLayout.Read(datagram.first<kPidTableImageSize>(), ByteOrder::Big);
 }
 
 bool IsResetCommand(std::span<const std::uint8_t> datagram) {

@@ -1,7 +1,7 @@
 #pragma once
 
 // The receiver's side of the command datagrams: what a receiver reads out of each one. The
-// console only ever builds them; their layouts are those of config/command_messages.h.
+// console only ever builds them; both sides walk the layouts of formats/command_messages.h.
 
 #include <cstdint>
 #include <optional>

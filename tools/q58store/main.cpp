@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/kv_store.h"
+#include "platform/version.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ using q58::KvValue;
 
 constexpr const char* kUsage =
     "usage: q58-store [--store PATH] [--key KEYPATH] COMMAND\n"
+    "       q58-store --help | --version\n"
     "commands:\n"
     "  init                         create the key path\n"
     "  list                         every value under the key: name, type, size, data\n"
@@ -130,6 +132,10 @@ int main(int argc, char** argv) {
     if (args.empty() || args[0] == "--help" || args[0] == "-h") {
         std::fputs(kUsage, args.empty() ? stderr : stdout);
         return args.empty() ? 2 : 0;
+    }
+    if (args[0] == "--version" || args[0] == "-v") {
+        std::printf("q58-store %s\n", q58::kVersion);
+        return 0;
     }
     const std::string& command = args[0];
     const bool writes = command == "init" || command == "write" || command == "delete";

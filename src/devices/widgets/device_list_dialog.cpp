@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include <QCoreApplication>
-#include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -11,12 +9,26 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "config/outcome_messages.h"
 #include "controls/console_pictures.h"
+#include "controls/modal_dialog.h"
 #include "controls/stay_on_top.h"
+#include "controls/wait_pump.h"
 #include "devices/widgets/initialize_receiver_dialog.h"
-#include "platform/prompts.h"
 
 namespace q58 {
+
+QString DeviceStateText(DeviceState state) {
+    switch (state) {
+        case DeviceState::Responding:
+            return QStringLiteral("Answered");
+        case DeviceState::NoResponse:
+            return QStringLiteral("Silent");
+        case DeviceState::Untested:
+            break;
+    }
+    return QStringLiteral("Not checked yet");
+}
 namespace {
 
 constexpr int kColumnPadding = 16;
@@ -27,65 +39,25 @@ constexpr const char* kButtonTexts[kDeviceListButtonCount] = {
     "Exit without Saving",
 };
 
-// Eats the user's input and window closes while a blocking wait lets windows repaint: the
-// waiting procedure's dialog must not act on them, then or later.
-class InputSwallower : public QObject {
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (!event->spontaneous()) {
-            return QObject::eventFilter(watched, event);
-        }
-        switch (event->type()) {
-            case QEvent::MouseButtonPress:
-            case QEvent::MouseButtonRelease:
-            case QEvent::MouseButtonDblClick:
-            case QEvent::MouseMove:
-            case QEvent::Wheel:
-            case QEvent::KeyPress:
-            case QEvent::KeyRelease:
-            case QEvent::ShortcutOverride:
-            case QEvent::Shortcut:
-            case QEvent::ContextMenu:
-            case QEvent::TouchBegin:
-            case QEvent::TouchUpdate:
-            case QEvent::TouchEnd:
-            case QEvent::Close:
-                return true;
-            default:
-                return QObject::eventFilter(watched, event);
-        }
-    }
-};
-
-// Between the slices of a status wait: paints and window-system events go through, input is
-// dropped, and no socket is read behind the waiting procedure's back.
-void PaintWithoutInput() {
-    QCoreApplication* application = QCoreApplication::instance();
-    if (application == nullptr) {
-        return;
-    }
-    InputSwallower swallower;
-    application->installEventFilter(&swallower);
-    QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
-    application->removeEventFilter(&swallower);
-}
-
 }  // namespace
 
 DeviceListDialog::DeviceListDialog(std::filesystem::path portHistoryPath, QWidget* parent)
     : QDialog(parent),
       editor_(std::move(portHistoryPath)),
       detectorDialogs_(this),
+      // Over the list it refills, and kept there by the window manager as its transient.
+      detectionProgress_(this),
       detectionRun_(editor_.detector(), detectionProgress_),
       checkProgress_(*this),
       stateIcons_(DeviceStateImageList()),
-      runDialog_([](QDialog& dialog) { return dialog.exec(); }),
+      runDialog_([](QDialog& dialog) { return RunModal(dialog); }),
       view_(new QTreeWidget),
       manualEntry_(new ManualEntryDialog(this)),
-      initialize_(new InitializeReceiverDialog(editor_, this)) {
+      initialize_(new InitializeReceiverDialog(editor_, this)),
+      topClaim_(new TopClaim(*this, [this] { return busy_; })) {
     setWindowTitle(tr("Manage Device List"));
     editor_.detector().SetDialogs(&detectorDialogs_);
-    editor_.SetWaitPump(PaintWithoutInput);
+    editor_.SetWaitPump(PumpWithoutInput);
 
     view_->setColumnCount(4);
     view_->setHeaderLabels({tr("Device"), tr("IP Address"), tr("Status Port"), tr("Device Type")});
@@ -181,9 +153,12 @@ void DeviceListDialog::Redraw() {
                                QString::fromStdString(FormatIpv4(entry.ipAddress)),
                                QString::fromStdString(FormatStatusPortForList(entry.statusPort)),
                                QString::fromStdString(DeviceTypeName(entry.deviceType))});
-        if (const QPixmap* icon = stateIcons_.image(static_cast<int>(editor_.state(slot)))) {
+        const DeviceState state = editor_.state(slot);
+        if (const QPixmap* icon = stateIcons_.image(static_cast<int>(state))) {
             item->setIcon(0, QIcon(*icon));
         }
+        // The icon's colour said it to the eye; this says it to a screen reader.
+        item->setData(0, Qt::AccessibleDescriptionRole, DeviceStateText(state));
     }
 }
 
@@ -207,7 +182,7 @@ void DeviceListDialog::BeginBusy() {
 
 void DeviceListDialog::EndBusy() {
     busy_ = false;
-    update();
+    topClaim_->Settle();
 }
 
 void DeviceListDialog::AutoDetect() {
@@ -231,14 +206,10 @@ void DeviceListDialog::FinishDetection() {
 
 bool DeviceListDialog::AcceptManualDevice(const Ipv4Address& address, const MacAddress& mac,
                                           std::uint16_t port) {
-    if (editor_.AcceptManualDevice(address, mac, port)) {
-        return true;
-    }
-    ShowWarning("The IP address you wish to use for device " + FormatMac(mac) + " (" +
-                FormatIpv4(address) +
-                ")\nis not on this network or is already in use.\n\nPlease select a new IP "
-                "address");
-    return false;
+    const Outcome accepted = editor_.AcceptManualDevice(address, mac, port);
+    // Over the entry dialog it answers, which stands above this one.
+    ShowOutcome(accepted, manualEntry_);
+    return accepted.applied();
 }
 
 void DeviceListDialog::AddDeviceManually() {
@@ -247,8 +218,12 @@ void DeviceListDialog::AddDeviceManually() {
     }
     BeginBusy();
     manualEntry_->Initialise(*this, editor_.statusPorts(), editor_.hosts());
-    if (runDialog_(*manualEntry_) == QDialog::Accepted && editor_.AddPendingDevice()) {
-        Redraw();
+    if (runDialog_(*manualEntry_) == QDialog::Accepted) {
+        const Outcome added = editor_.AddPendingDevice();
+        ShowOutcome(added);
+        if (added.applied()) {
+            Redraw();
+        }
     }
     EndBusy();
     UpdateRowButtons();
@@ -308,13 +283,6 @@ void DeviceListDialog::reject() {
     if (!busy_) {
         QDialog::reject();
     }
-}
-
-void DeviceListDialog::paintEvent(QPaintEvent* event) {
-    if (!busy_) {
-        SetStaysOnTop(*this, true);
-    }
-    QDialog::paintEvent(event);
 }
 
 }  // namespace q58

@@ -22,6 +22,7 @@ class QTreeWidget;
 namespace q58 {
 
 class InitializeReceiverDialog;
+class TopClaim;
 
 // The progress of a status check, shown over the dialog it belongs to under the caption of the
 // receiver being checked.
@@ -56,6 +57,9 @@ inline constexpr std::size_t kDeviceListButtonCount = 7;
 // "Manage Device List": the console's receivers as a working copy, detected again, added by
 // hand, checked, moved and removed. "Save and Exit" accepts the dialog; the console then takes
 // Saved(). Procedures are public so that tests run them without clicking.
+// What a row's state icon shows, in words for a screen reader.
+QString DeviceStateText(DeviceState state);
+
 class DeviceListDialog : public QDialog, private ManualEntryTarget {
     Q_OBJECT
 public:
@@ -107,9 +111,6 @@ public slots:
 signals:
     void detectionFinished();
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
 private:
     bool AcceptManualDevice(const Ipv4Address& address, const MacAddress& mac,
                             std::uint16_t port) override;
@@ -133,6 +134,7 @@ private:
     std::array<QPushButton*, kDeviceListButtonCount> buttons_{};
     ManualEntryDialog* manualEntry_;
     InitializeReceiverDialog* initialize_;
+    TopClaim* topClaim_;  // owned by the dialog
     bool busy_ = false;
 };
 

@@ -9,16 +9,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "config/outcome_messages.h"
 #include "controls/ipv4_address_edit.h"
-#include "controls/stay_on_top.h"
 #include "devices/device_list_editor.h"
 
 namespace q58 {
 
 InitializeReceiverDialog::InitializeReceiverDialog(DeviceListEditor& list, QWidget* parent)
-    : QDialog(parent),
+    : ReceiverDialog(parent),
       list_(list),
-      progress_(*this),
       macField_(new QLineEdit),
       addressField_(new Ipv4AddressEdit) {
     setWindowTitle(tr("Change Device IP Address"));
@@ -69,25 +68,17 @@ void InitializeReceiverDialog::Initialise() {
 
 bool InitializeReceiverDialog::ChangeIp() {
     // Its boxes and progress window must not end up behind it.
-    busy_ = true;
-    SetStaysOnTop(*this, false);
-    const ReceiverInitializer::Outcome outcome =
-        initializer_.ChangeIp(list_, addressField_->address().value_or(Ipv4Address{}),
-                              macField_->text().toStdString(), progress_);
-    busy_ = false;
-    if (outcome == ReceiverInitializer::Outcome::StayOpen) {
-        update();
+    const Outcome outcome = RunProcedure([this] {
+        return RunAndShow(progressReporter(), [this](ProgressReporter& progress) {
+            return initializer_.ChangeIp(list_, addressField_->address().value_or(Ipv4Address{}),
+                                         macField_->text().toStdString(), progress);
+        });
+    });
+    if (ReceiverInitializer::KeepsDialogOpen(outcome)) {
         return false;
     }
     accept();
     return true;
-}
-
-void InitializeReceiverDialog::paintEvent(QPaintEvent* event) {
-    if (!busy_) {
-        SetStaysOnTop(*this, true);
-    }
-    QDialog::paintEvent(event);
 }
 
 }  // namespace q58

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QDialog>
-
-#include "controls/window_progress.h"
+#include "controls/receiver_dialog.h"
 #include "devices/receiver_initializer.h"
 
 class QLineEdit;
@@ -14,7 +12,7 @@ class Ipv4AddressEdit;
 
 // "Change Device IP Address" from the device list: resets the selected receiver's network
 // settings to their defaults at the address typed here.
-class InitializeReceiverDialog : public QDialog {
+class InitializeReceiverDialog : public ReceiverDialog {
     Q_OBJECT
 public:
     explicit InitializeReceiverDialog(DeviceListEditor& list, QWidget* parent = nullptr);
@@ -27,20 +25,13 @@ public:
     QLineEdit& macField() { return *macField_; }
     Ipv4AddressEdit& addressField() { return *addressField_; }
     ReceiverInitializer& initializer() { return initializer_; }
-    const ProgressDialog& progressWindow() const { return progress_.window(); }
-
-protected:
-    // Claims the top at every repaint, except while its own progress window or a box must be
-    // seen above it.
-    void paintEvent(QPaintEvent* event) override;
+    const ProgressDialog& progressWindow() const { return progress().window(); }
 
 private:
     DeviceListEditor& list_;
     ReceiverInitializer initializer_;
-    WindowProgress progress_;
     QLineEdit* macField_;
     Ipv4AddressEdit* addressField_;
-    bool busy_ = false;
 };
 
 }  // namespace q58

@@ -1,5 +1,6 @@
 #include "devices/widgets/interactive_detector_dialogs.h"
 
+#include "config/outcome_messages.h"
 #include "controls/modal_dialog.h"
 #include "devices/widgets/change_address_dialog.h"
 #include "devices/widgets/manual_entry_dialog.h"
@@ -17,6 +18,10 @@ bool InteractiveDetectorDialogs::AskManualDevice(DeviceDetector& detector) {
     DetectorManualEntryTarget target(detector, &dialog);
     dialog.Initialise(target, detector.UsablePorts(), detector.GetHostAddresses());
     return RunModal(dialog) == QDialog::Accepted;
+}
+
+void InteractiveDetectorDialogs::Report(const Outcome& outcome) {
+    ShowOutcome(outcome);
 }
 
 }  // namespace q58

@@ -14,6 +14,8 @@ public:
     bool AskNewAddress(DeviceDetector& detector, const MacAddress& mac,
                        const Ipv4Address& oldAddress) override;
     bool AskManualDevice(DeviceDetector& detector) override;
+    // The outcome's box, as the console shows it.
+    void Report(const Outcome& outcome) override;
 
 private:
     QWidget* parent_;

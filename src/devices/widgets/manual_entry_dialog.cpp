@@ -53,7 +53,7 @@ ManualEntryDialog::ManualEntryDialog(QWidget* parent)
     layout->addWidget(group);
     layout->addWidget(buttons);
     FixDialogSize(*this);
-    StayOnTopWhenPainted(*this);
+    new TopClaim(*this);  // owned by the dialog
 }
 
 void ManualEntryDialog::Initialise(ManualEntryTarget& target,

@@ -10,6 +10,8 @@ NetworkInfoBox::NetworkInfoBox(QWidget* parent)
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setFocusPolicy(Qt::NoFocus);
     list_->setAccessibleName(tr("Network Information"));
+    // Its own name, not that of the group it stands in.
+    setAccessibleName(title());
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(list_);
 }

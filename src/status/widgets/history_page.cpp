@@ -60,7 +60,7 @@ HistoryPage::HistoryPage(SignalHistory& history, QWidget* parent)
         rangeSelector_->addItem(QString::fromLatin1(choice.label));
     }
     receiver_ = new QLabel(this);
-    receiver_->setAccessibleName(QStringLiteral("Receiver"));
+    receiver_->setAccessibleDescription(QStringLiteral("Receiver"));
     exportButton_ = new QPushButton(QStringLiteral("Export..."), this);
     exportButton_->setAccessibleName(QStringLiteral("Export history"));
     exportButton_->setAutoDefault(false);
@@ -102,6 +102,8 @@ void HistoryPage::ShowRange() {
     shown_ = shownRange();
     shownGeneration_ = history_.generation();
     receiver_->setText(receiverText());
+    // A screen reader reads the receiver shown, not what the label is for.
+    receiver_->setAccessibleName(receiver_->text());
     chart_->Show(shown_, kHistoryRangeChoices[choice_].slotCount);
 }
 

@@ -443,9 +443,15 @@ void StatusPanel::ToggleStatisticsPage() {
         return;
     }
     page_ = std::make_unique<StatisticsPage>(ticker_.view().statistics(), this);
-    PlacePage();
-    page_->show();
-    PlacePage();
+    if (pageLayout_ != nullptr) {
+        page_->setWindowFlags(Qt::Widget);
+        pageLayout_->addWidget(page_.get(), 0, Qt::AlignBottom);
+        page_->show();
+    } else {
+        PlacePage();
+        page_->show();
+        PlacePage();
+    }
     pageButton_->setText(QStringLiteral("<<"));
 }
 
@@ -478,14 +484,14 @@ void StatusPanel::PlacePage() {
 
 void StatusPanel::moveEvent(QMoveEvent* event) {
     QDialog::moveEvent(event);
-    if (page_) {
+    if (page_ && page_->isWindow()) {
         PlacePage();
     }
 }
 
 void StatusPanel::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
-    if (page_) {
+    if (page_ && page_->isWindow()) {
         PlacePage();
     }
 }

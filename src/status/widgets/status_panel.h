@@ -1,11 +1,12 @@
 #pragma once
 
 // The live status of the selected receiver, in a small borderless window that the console keeps
-// attached below itself: network settings, tuning and lock, LNB state, error rates, signal
-// strength and the active PIDs, and the packet counters on the StatisticsPage, which its ">>"
-// button opens beside it. Without a current status it blinks "Not receiving" / "status..." and
-// greys everything out. Every value comes from the StatusView; at each tick the panel sets only
-// the widgets whose value changed.
+// attached below itself (or, where the window system places every window, in the console's own
+// window): network settings, tuning and lock, LNB state, error rates, signal strength and the
+// active PIDs, and the packet counters on the StatisticsPage, which its ">>" button opens beside
+// it. Without a current status it blinks "Not receiving" / "status..." and greys everything
+// out. Every value comes from the StatusView; at each tick the panel sets only the widgets whose
+// value changed.
 
 #include <array>
 #include <cstddef>
@@ -56,6 +57,9 @@ public:
     void ShowPage();
     // The ">>" / "<<" button: opens the page at the panel's right edge, or closes it.
     void ToggleStatisticsPage();
+    // Where the panel is part of a window rather than a window of its own, the page goes into
+    // that window too: into `layout`, which holds it beside the panel. Before the page opens.
+    void DockPageIn(QBoxLayout* layout) { pageLayout_ = layout; }
     // nullptr while the page is closed.
     StatisticsPage* statisticsPage() const { return page_.get(); }
     // Zeroes the page's totals when it is open.
@@ -140,6 +144,7 @@ private:
     bool hiddenWithConsole_ = false;
     std::uint64_t widgetsSet_ = 0;
     std::unique_ptr<StatisticsPage> page_;
+    QBoxLayout* pageLayout_ = nullptr;  // owned by the window the panel is docked in
     // Last, so that it ends before the widgets it sets.
     StatusTicker::Subscription ticks_;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QLineEdit>
 #include <functional>
@@ -181,6 +182,15 @@ TEST_F(DeviceDialogsTest, RefusalsAreShownOverTheDialog) {
         ASSERT_EQ(prompts.shown().size(), 1u);
         EXPECT_EQ(prompts.shown()[0].owner, c.owner);
     }
+}
+
+TEST_F(DeviceDialogsTest, TheNetworkInformationGroupIsReadByItsOwnName) {
+    ManualEntryDialog manual;
+    auto* group = manual.findChild<NetworkInfoBox*>();
+    ASSERT_NE(group, nullptr);
+    QAccessibleInterface* readable = QAccessible::queryAccessibleInterface(group);
+    ASSERT_NE(readable, nullptr);
+    EXPECT_EQ(readable->text(QAccessible::Name), QStringLiteral("Network Information"));
 }
 
 TEST_F(DeviceDialogsTest, DialogsOfFixedSizeOfferNoMaximiseAndManualEntryKeepsOnTop) {

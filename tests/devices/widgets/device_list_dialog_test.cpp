@@ -183,7 +183,7 @@ TEST_F(DeviceListEditorTest, AManualDeviceMustBeNewAndOnTheHostNetwork) {
             copy.hosts = {};
         }
         editor.Load(copy);
-        EXPECT_EQ(editor.AcceptManualDevice(c.address, Mac(9), 8565), c.accepted)
+        EXPECT_EQ(editor.AcceptManualDevice(c.address, Mac(9), 8565).applied(), c.accepted)
             << FormatIpv4(c.address);
         if (c.accepted) {
             EXPECT_EQ(editor.pendingDevice().address, c.address);
@@ -340,8 +340,10 @@ TEST_F(DeviceListDialogTest, RemovingSelectedRowsRedrawsAndSavingSelectsByMac) {
 TEST_F(DeviceListDialogTest, ManualEntryRefusalShowsTheCombinedBoxAndSendsNothing) {
     dialog.Load(CopyOf(2));
     int runs = 0;
+    const QObject* entryDialog = nullptr;
     dialog.SetDialogRunner([&](QDialog& child) {
         ++runs;
+        entryDialog = &child;
         auto& entry = dynamic_cast<ManualEntryDialog&>(child);
         EXPECT_EQ(entry.macField().text(), "02-51-58-00-00-00");
         entry.macField().setText("02-51-58-00-00-09");
@@ -364,7 +366,27 @@ TEST_F(DeviceListDialogTest, ManualEntryRefusalShowsTheCombinedBoxAndSendsNothin
                              Warning("The IP address you wish to use for device 02-51-58-00-00-09 "
                                      "(10.0.0.9" +
                                      tail)}));
+    for (const Prompt& prompt : prompts.shown()) {
+        EXPECT_EQ(prompt.owner, entryDialog) << "over the entry dialog, never beneath it";
+    }
     EXPECT_EQ(dialog.editor().deviceCount(), 2u);
+}
+
+TEST_F(DeviceListDialogTest, EachRowSaysItsStateToAScreenReader) {
+    const std::pair<DeviceState, const char*> states[] = {
+        {DeviceState::Responding, "Answered"},
+        {DeviceState::NoResponse, "Silent"},
+        {DeviceState::Untested, "Not checked yet"},
+    };
+    for (const auto& [state, text] : states) {
+        EXPECT_EQ(DeviceStateText(state), text);
+    }
+    dialog.Load(CopyOf(2));
+    for (int row = 0; row < 2; ++row) {
+        EXPECT_EQ(dialog.deviceView().topLevelItem(row)->data(0, Qt::AccessibleDescriptionRole),
+                  "Not checked yet")
+            << row;
+    }
 }
 
 TEST_F(DeviceListDialogTest, ChangeIpRefusesBeforeSendingAndKeepsTheDialogOpen) {

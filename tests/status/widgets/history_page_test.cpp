@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <fstream>
 #include <iterator>
@@ -215,6 +216,27 @@ TEST_F(HistoryPageTest, ExportCancelledOrUnwritable) {
     ASSERT_EQ(prompts.shown().size(), 1u);
     EXPECT_EQ(prompts.shown()[0], (Prompt{"Could not write the history to " + unwritable.string(),
                                           "Error", PromptIcon::Stop, PromptButtons::Ok}));
+}
+
+TEST_F(HistoryPageTest, AScreenReaderReadsTheReceiverShown) {
+    history.Add(PacketOf(Reading{}), clock.now());
+    clock.Advance(5000);
+    HistoryPage page(history);
+    page.Refresh();
+    const auto shownReceiver = [&]() -> const QLabel* {
+        for (const QLabel* label : page.findChildren<QLabel*>()) {
+            if (label->text() == page.receiverText()) {
+                return label;
+            }
+        }
+        return nullptr;
+    };
+    ASSERT_NE(shownReceiver(), nullptr);
+    EXPECT_EQ(shownReceiver()->accessibleName(), QStringLiteral("Receiver 02-51-58-00-00-01"));
+    history.Follow({0x02, 0x51, 0x58, 0, 0, 9});
+    page.Refresh();
+    ASSERT_NE(shownReceiver(), nullptr);
+    EXPECT_EQ(shownReceiver()->accessibleName(), QStringLiteral("No status received yet"));
 }
 
 TEST_F(HistoryPageTest, ControlsCarryAccessibleNames) {

@@ -1,4 +1,4 @@
-#include "app/data_directory.h"
+#include "platform/data_directory.h"
 
 #include <unistd.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// Where the console keeps its files when a launcher starts it.
+// Where the console keeps its files when a launcher starts it, and where q58ctl looks for them.
 
 #include <filesystem>
 #include <string_view>

@@ -1,13 +1,17 @@
-#include "devices/pumped_status_wait.h"
+#include "config/receiver_wait.h"
 
 #include <gtest/gtest.h>
 
+#include "config/command_channel.h"
+#include "config/echo_peer.h"
 #include "status/receiver_status.h"
 #include "support/scripted_prompts.h"
 #include "support/udp_peer.h"
 
 namespace q58 {
 namespace {
+
+using namespace test;
 
 // A port no other test folder binds.
 constexpr std::uint16_t kPort = 47611;
@@ -45,7 +49,7 @@ protected:
 };
 
 TEST_F(PumpedStatusWaitTest, TheWindowIsPumpedUntilTheDatagramArrives) {
-    ASSERT_TRUE(WaitForStatusPumped(status, 2000, SendingPump(DatagramOf(kMac))));
+    ASSERT_TRUE(ReceiverWait(SendingPump(DatagramOf(kMac))).ForStatus(status, 2000));
     EXPECT_GE(pumps, 3);
     EXPECT_EQ(status.packet().receiverMac(), kMac);
     EXPECT_TRUE(status.IsCurrent());
@@ -54,18 +58,42 @@ TEST_F(PumpedStatusWaitTest, TheWindowIsPumpedUntilTheDatagramArrives) {
 TEST_F(PumpedStatusWaitTest, ADatagramTheMacFilterDropsEndsTheWaitAsAFailure) {
     status.SetMacFilter(kMac);
     EXPECT_FALSE(
-        WaitForStatusPumped(status, 2000, SendingPump(DatagramOf({2, 0x51, 0x58, 9, 9, 9}))));
+        ReceiverWait(SendingPump(DatagramOf({2, 0x51, 0x58, 9, 9, 9}))).ForStatus(status, 2000));
     EXPECT_EQ(pumps, 3) << "no second try";
 }
 
 TEST_F(PumpedStatusWaitTest, SilenceFailsAfterTheTimeOutAndAClosedSocketAtOnce) {
-    EXPECT_FALSE(WaitForStatusPumped(status, 200, [this] { ++pumps; }));
+    EXPECT_FALSE(ReceiverWait([this] { ++pumps; }).ForStatus(status, 200));
     EXPECT_GT(pumps, 0);
     status.CloseStatusSocket();
     pumps = 0;
-    EXPECT_FALSE(WaitForStatusPumped(status, 2000, [this] { ++pumps; }));
+    EXPECT_FALSE(ReceiverWait([this] { ++pumps; }).ForStatus(status, 2000));
     EXPECT_EQ(pumps, 0);
     EXPECT_TRUE(prompts.shown().empty());
+}
+
+// The echo wait in slices: the same replies count as in one blocking receive, and the pump runs
+// while none has come.
+TEST(PumpedEchoWait, ALateEchoWithinTheTimeOutCountsAndTheWindowIsPumpedMeanwhile) {
+    EchoPeer peer(Echo, 300ms);
+    const Bytes command(22, 0x5A);
+    int pumps = 0;
+    const CommandChannel channel(kLoopback, kPeerPort, ReceiverWait([&] { ++pumps; }));
+    EXPECT_TRUE(channel.send(command));
+    EXPECT_GE(pumps, 3);
+}
+
+TEST(PumpedEchoWait, SilenceFailsAfterAboutOneSecondWhilePumping) {
+    EchoPeer peer(Silent);
+    const Bytes command(22, 0x5A);
+    int pumps = 0;
+    const CommandChannel channel(kLoopback, kPeerPort, ReceiverWait([&] { ++pumps; }));
+    const auto start = Clock::now();
+    EXPECT_FALSE(channel.send(command));
+    const auto elapsed = Clock::now() - start;
+    EXPECT_GE(elapsed, 1000ms);
+    EXPECT_LE(elapsed, 3000ms);
+    EXPECT_GE(pumps, 10);
 }
 
 }  // namespace
