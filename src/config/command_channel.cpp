@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <thread>
 
 #include "platform/prompts.h"
 #include "platform/udp_socket.h"
@@ -20,7 +19,7 @@ std::optional<std::size_t> ExchangeDatagram(const std::string& host, std::uint16
     if (!socket.OpenConnected(host, port) || !socket.Send(request)) {
         return std::nullopt;
     }
-    std::this_thread::sleep_for(kPauseAfterSend);
+    wait.Pause(kPauseAfterSend);
     return wait.ForReply(socket, reply, kEchoTimeoutMs);
 }
 

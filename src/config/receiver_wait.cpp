@@ -1,6 +1,7 @@
 #include "config/receiver_wait.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "platform/prompts.h"
 #include "platform/tick.h"
@@ -22,6 +23,8 @@ bool ReceiverWait::Sliced(
         const std::uint32_t elapsed = TicksSince(start);
         const std::uint32_t slice =
             std::min(kWaitSliceMs, timeoutMs - std::min(elapsed, timeoutMs));
+        // Pumped before the first slice too, so that waits in a row never add their slices up.
+        pump_();
         bool done = false;
         if (slice > 0 && receive(slice, done)) {
             return done;
@@ -29,7 +32,20 @@ bool ReceiverWait::Sliced(
         if (TicksSince(start) >= timeoutMs) {
             return false;
         }
+    }
+}
+
+void ReceiverWait::Pause(std::chrono::milliseconds pause) const {
+    if (!pump_) {
+        std::this_thread::sleep_for(pause);
+        return;
+    }
+    const auto end = std::chrono::steady_clock::now() + pause;
+    for (auto now = std::chrono::steady_clock::now(); now < end && !ApplicationExiting();
+         now = std::chrono::steady_clock::now()) {
         pump_();
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+            end - now, std::chrono::milliseconds(kWaitSliceMs)));
     }
 }
 

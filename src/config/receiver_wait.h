@@ -9,6 +9,7 @@
 // runs in slices of at most kWaitSliceMs and calls the pump between them; it accepts and stores
 // exactly what the blocking wait would. The pump must not read the waiting socket.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -27,7 +28,7 @@ class UdpSocket;
 using WaitPump = std::function<void()>;
 
 // Short enough for a window to look alive, long enough not to spin.
-inline constexpr std::uint32_t kWaitSliceMs = 50;
+inline constexpr std::uint32_t kWaitSliceMs = 20;
 
 class ReceiverWait {
 public:
@@ -52,6 +53,9 @@ public:
     // is set.
     bool ForDetectorStatus(DetectorSocket& socket, const std::string& sourceAddress,
                            bool requireAddress, StatusDatagram& out, std::uint32_t timeoutMs) const;
+
+    // A pause the protocol asks for, pumped like a wait.
+    void Pause(std::chrono::milliseconds pause) const;
 
     const WaitPump& pump() const { return pump_; }
 

@@ -10,8 +10,10 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -20,12 +22,15 @@
 #include "console/console_dialog.h"
 #include "console/console_fixture.h"
 #include "formats/device_list.h"
+#include "formats/settings_record.h"
 #include "q58sim/receiver_state.h"
 #include "q58sim/simulated_receiver.h"
+#include "session/console_commands.h"
 #include "status/widgets/statistics_page.h"
 #include "status/widgets/status_panel.h"
 #include "status/widgets/value_field.h"
 #include "support/event_pump.h"
+#include "support/scripted_prompts.h"
 
 namespace q58 {
 namespace {
@@ -194,6 +199,88 @@ TEST_F(ConsoleOnScreen, TrayMenuIsWhollyVisibleAndShowsItsItems) {
     EXPECT_TRUE(ScreenShowsWidgets(menu));
     menu.close();
 }
+
+// The procedures that wait for the receiver, each with the receiver set to make it wait.
+struct WaitingProcedure {
+    const char* name;
+    ConsoleCommand command;
+    void (*setup)(sim::SimulatedReceiver&);
+};
+
+const WaitingProcedure kWaitingProcedures[] = {
+    // Echoed, then silent for a while: the wait for it to report again.
+    {"ResetWait", ConsoleCommand::Reset, [](sim::SimulatedReceiver& r) { r.SetResetPause(2500); }},
+    // The first pass's tries go unanswered.
+    {"RestoreTriesWithoutEcho", ConsoleCommand::Load,
+     [](sim::SimulatedReceiver& r) { r.faults().swallowReplies = 4; }},
+    // Every pass answered: network, tuning, PID table, and the status after each.
+    {"RestorePasses", ConsoleCommand::Load, [](sim::SimulatedReceiver&) {}},
+};
+
+class WaitOnScreen : public ConsoleOnScreen,
+                     public ::testing::WithParamInterface<WaitingProcedure> {};
+
+// While the procedure waits, the event loop goes on (a 10 ms probe timer keeps firing) and the
+// progress window on screen shows what it holds at every step, not what lay beneath it.
+TEST_P(WaitOnScreen, TheProgressWindowIsDrawnAtEveryStep) {
+    const WaitingProcedure& procedure = GetParam();
+    procedure.setup(*receiver);
+    test::ScriptedPrompts prompts;
+    const auto file = fixture.dir / "restore.Q58";
+    ASSERT_TRUE(WriteSettingsFile({state.network, state.rf, state.pidTable}, file));
+    prompts.ScriptFileName(file);
+
+    std::map<QString, bool> stepsDrawn;  // a step's text, and whether the screen showed it
+    int ticks = 0;
+    auto lastTick = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration longestStall{};
+    bool running = false;
+    QTimer probe;
+    probe.setInterval(10);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const auto now = std::chrono::steady_clock::now();
+        if (running) {
+            ++ticks;
+            longestStall = std::max(longestStall, now - lastTick);
+        }
+        lastTick = now;
+        QWidget* window = TopLevelTitled(QStringLiteral("Transmission Progress"));
+        if (window == nullptr) {
+            return;
+        }
+        for (const QLabel* label : window->findChildren<QLabel*>()) {
+            if (label->text().endsWith(QLatin1Char('%'))) {
+                bool& drawn = stepsDrawn[label->text()];
+                drawn = drawn || OnScreen(*window) == OwnRendering(*window);
+            }
+        }
+    });
+    probe.start();
+    bool ended = false;
+    QTimer::singleShot(0, [&] {
+        running = true;
+        lastTick = std::chrono::steady_clock::now();
+        fixture.console.RunCommand(procedure.command);
+        running = false;
+        ended = true;
+    });
+    ASSERT_TRUE(PumpEventsUntil([&] { return ended; }, 30s));
+    probe.stop();
+
+    RecordProperty(
+        "longest_stall_ms",
+        static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(longestStall).count()));
+    EXPECT_GT(ticks, 0) << "the event loop stood still while the procedure waited";
+    EXPECT_GE(stepsDrawn.size(), 2u);
+    for (const auto& [step, drawn] : stepsDrawn) {
+        EXPECT_TRUE(drawn) << "the screen never showed the progress window at "
+                           << step.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Procedures, WaitOnScreen, ::testing::ValuesIn(kWaitingProcedures),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ConsoleOnScreen, AboutBoxIsOnTopWhollyVisibleAndShowsItsLines) {
     bool inspected = false;
