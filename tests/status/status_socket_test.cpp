@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <thread>
@@ -238,6 +239,43 @@ TEST_F(StatusSocketTest, NotificationResumesAfterWait) {
     EXPECT_TRUE(PumpUntilTotal(3));
     // And the socket is non-blocking again: an empty queue drains at once.
     EXPECT_TRUE(status.socket().Drain());
+}
+
+// A store that starts a wait reading the socket itself while the event loop runs: the rest of
+// the queue stays for that wait, not for the pass that was storing.
+TEST(StatusSocketPass, EndsWhenAStoreTakesTheNotificationAway) {
+    constexpr std::uint16_t kPassPort = 46113;
+    class PausingSink final : public StatusSink {
+    public:
+        bool StoreStatus(std::span<const std::uint8_t, kStatusPacketSize> datagram) override {
+            tags.push_back(datagram[kUncorrectableOffset]);
+            if (socket != nullptr && !pause) {
+                // Not movable: made in place from the socket's pause.
+                pause.reset(new ReadNotificationPause(socket->PauseNotification()));
+            }
+            return true;
+        }
+        StatusSocket* socket = nullptr;
+        std::unique_ptr<ReadNotificationPause> pause;
+        std::vector<std::uint8_t> tags;
+    } sink;
+    StatusSocket socket(sink);
+    sink.socket = &socket;
+    socket.FollowReceiverAddress(Ipv4Address{127, 0, 0, 1});
+    ASSERT_TRUE(socket.Open(kPassPort));
+    UdpSocket receiver;
+    ASSERT_TRUE(receiver.OpenBoundTo("127.0.0.1", 0));
+    for (std::uint8_t tag : {1, 2, 3}) {
+        ASSERT_TRUE(receiver.SendTo("127.0.0.1", kPassPort, TaggedStatus(tag)));
+    }
+    ASSERT_TRUE(test::PumpEventsUntil([&] { return !sink.tags.empty(); }));
+    test::PumpEventsFor(100ms);
+    EXPECT_EQ(sink.tags, std::vector<std::uint8_t>{1});
+
+    sink.socket = nullptr;
+    sink.pause.reset();
+    ASSERT_TRUE(test::PumpEventsUntil([&] { return sink.tags.size() == 3; }));
+    EXPECT_EQ(sink.tags, (std::vector<std::uint8_t>{1, 2, 3}));
 }
 
 TEST_F(StatusSocketTest, DrainDiscardsQueuedDatagrams) {
