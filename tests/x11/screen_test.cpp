@@ -45,6 +45,7 @@ using test::OnScreen;
 using test::OwnRendering;
 using test::PumpEventsUntil;
 using test::ScreenShowsWidgets;
+using test::TopLevelTitled;
 
 // The named controls whose pixels differ between the screen and the window's own rendering.
 std::string StaleControls(QWidget& window) {
@@ -66,15 +67,6 @@ std::string StaleControls(QWidget& window) {
 // Title bar and border included, inside the screen.
 bool WhollyOnScreen(const QWidget& window) {
     return window.screen()->geometry().contains(window.frameGeometry());
-}
-
-QWidget* TopLevelTitled(const QString& title) {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window->isVisible() && window->windowTitle() == title) {
-            return window;
-        }
-    }
-    return nullptr;
 }
 
 class RealDisplay : public ::testing::Test {
@@ -284,64 +276,28 @@ TEST_P(WaitOnScreen, TheProgressWindowIsDrawnAtEveryStep) {
     ASSERT_TRUE(WriteSettingsFile({state.network, state.rf, state.pidTable}, file));
     prompts.ScriptFileName(file);
 
-    std::map<QString, bool> stepsDrawn;  // a step's text, and whether the screen showed it
-    int ticks = 0;
-    auto lastTick = std::chrono::steady_clock::now();
-    std::chrono::steady_clock::duration longestStall{};
-    bool running = false;
     WmPing ping;
     constexpr std::uint32_t kPingStamp = 0x5158;
     bool pinged = false;
     bool pingAnswered = false;
-    QTimer probe;
-    probe.setInterval(10);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        const auto now = std::chrono::steady_clock::now();
-        if (running) {
-            ++ticks;
-            longestStall = std::max(longestStall, now - lastTick);
-        }
-        lastTick = now;
-        QWidget* window = TopLevelTitled(QStringLiteral("Transmission Progress"));
-        if (window == nullptr) {
-            return;
-        }
+    const auto progressWindow = [] {
+        return TopLevelTitled(QStringLiteral("Transmission Progress"));
+    };
+    test::ProcedureOnScreen watched(progressWindow, [&](QWidget&) {
         if (!pinged) {
             pinged = true;
             ping.Send(static_cast<xcb_window_t>(fixture.console.winId()), kPingStamp);
         }
         pingAnswered = pingAnswered || ping.Answered(kPingStamp);
-        for (const QLabel* label : window->findChildren<QLabel*>()) {
-            if (label->text().endsWith(QLatin1Char('%'))) {
-                bool& drawn = stepsDrawn[label->text()];
-                drawn = drawn || OnScreen(*window) == OwnRendering(*window);
-            }
-        }
     });
-    probe.start();
-    bool ended = false;
-    QTimer::singleShot(0, [&] {
-        running = true;
-        lastTick = std::chrono::steady_clock::now();
-        fixture.console.RunCommand(procedure.command);
-        running = false;
-        ended = true;
-    });
-    ASSERT_TRUE(PumpEventsUntil([&] { return ended; }, 30s));
-    probe.stop();
+    ASSERT_TRUE(watched.Run([&] { fixture.console.RunCommand(procedure.command); }, 30s));
 
-    RecordProperty(
-        "longest_stall_ms",
-        static_cast<int>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(longestStall).count()));
-    EXPECT_GT(ticks, 0) << "the event loop stood still while the procedure waited";
-    EXPECT_GE(stepsDrawn.size(), 2u);
+    RecordProperty("longest_stall_ms", static_cast<int>(watched.longestStall().count()));
+    EXPECT_GT(watched.ticks(), 0) << "the event loop stood still while the procedure waited";
+    EXPECT_GE(watched.steps(), 2u);
     EXPECT_TRUE(pinged);
     EXPECT_TRUE(pingAnswered) << "the window manager's ping went unanswered while it waited";
-    for (const auto& [step, drawn] : stepsDrawn) {
-        EXPECT_TRUE(drawn) << "the screen never showed the progress window at "
-                           << step.toStdString();
-    }
+    EXPECT_EQ(watched.StepsNeverDrawn(), "") << "steps the screen never showed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Procedures, WaitOnScreen, ::testing::ValuesIn(kWaitingProcedures),

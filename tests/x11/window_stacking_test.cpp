@@ -404,6 +404,19 @@ TEST_F(XWindows, AfterADetectionTheListOnScreenIsTheListItHolds) {
     ASSERT_NE(rows, nullptr);
     EXPECT_EQ(rows->topLevelItemCount(), 2);
     EXPECT_TRUE(test::ScreenShowsWidgets(list)) << "the screen still shows the list as it was";
+
+    // "Check Device Status" waits for each listed receiver; one is stopped again meanwhile.
+    running.back()->StopStatus();
+    test::ProcedureOnScreen check([&]() -> QWidget* {
+        const ProgressDialog& progress = list.checkProgress().window();
+        return progress.isOpen() ? progress.window() : nullptr;
+    });
+    ASSERT_TRUE(check.Run([&] { list.CheckDeviceStatus(); }, 15s));
+    RecordProperty("check_longest_stall_ms", static_cast<int>(check.longestStall().count()));
+    EXPECT_GT(check.ticks(), 0) << "the event loop stood still while the check waited";
+    EXPECT_GE(check.steps(), 1u);
+    EXPECT_EQ(check.StepsNeverDrawn(), "") << "steps the screen never showed";
+    EXPECT_TRUE(test::ScreenShowsWidgets(list));
 }
 
 // Minimised without a notification area and restored from outside, as a task bar does: the
