@@ -10,10 +10,9 @@
 #include <chrono>
 #include <vector>
 
+#include "followed_receiver.h"
 #include "platform/progress_reporter.h"
 #include "platform/prompts.h"
-#include "q58sim/receiver_state.h"
-#include "q58sim/receiver_thread.h"
 #include "run_benchmarks.h"
 #include "session/console_operations.h"
 #include "session/console_state.h"
@@ -41,21 +40,13 @@ private:
 
 void BM_SatelliteChangeConfirmed(benchmark::State& bench) {
     const auto periodMs = static_cast<std::uint32_t>(bench.range(0));
-    sim::ReceiverState receiverState;
-    receiverState.address() = kReceiverAddress;
-    receiverState.network.statusDestIp = {127, 0, 0, 1};
-    receiverState.network.statusDestPort = kBenchStatusPort;
-    sim::ReceiverThread receiver(receiverState,
-                                 [&](sim::SimulatedReceiver& r) { r.SetStatusPeriod(periodMs); });
-    if (!receiver.started()) {
+    FollowedReceiver followed(kReceiverAddress, kBenchStatusPort,
+                              [&](sim::SimulatedReceiver& r) { r.SetStatusPeriod(periodMs); });
+    if (!followed.started()) {
         bench.SkipWithError("the simulated receiver did not start");
         return;
     }
-    ConsoleState console;
-    console.AddDevice(kReceiverAddress, receiverState.mac, kBenchStatusPort);
-    HeadlessConsole operations(console);
-    operations.ApplySelection();
-    operations.BindStatusPort(kBenchStatusPort);
+    ConsoleState& console = followed.console();
     CountingPrompts prompts;
     SilentProgress progress;
     // Two tunings far apart, so a status from before the change can never confirm it.

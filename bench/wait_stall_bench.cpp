@@ -14,10 +14,9 @@
 #include "config/receiver_link.h"
 #include "config/receiver_wait.h"
 #include "controls/wait_pump.h"
+#include "followed_receiver.h"
 #include "platform/progress_reporter.h"
 #include "platform/prompts.h"
-#include "q58sim/receiver_state.h"
-#include "q58sim/receiver_thread.h"
 #include "run_benchmarks.h"
 #include "session/console_operations.h"
 #include "session/console_state.h"
@@ -42,23 +41,15 @@ enum class Procedure { TriesWithoutEcho, ResetWait };
 
 void MeasureStall(benchmark::State& bench, Procedure procedure) {
     const bool pumped = bench.range(0) != 0;
-    sim::ReceiverState receiverState;
-    receiverState.address() = kReceiverAddress;
-    receiverState.network.statusDestIp = {127, 0, 0, 1};
-    receiverState.network.statusDestPort = kBenchStatusPort;
-    sim::ReceiverThread receiver(receiverState, [](sim::SimulatedReceiver& r) {
+    FollowedReceiver followed(kReceiverAddress, kBenchStatusPort, [](sim::SimulatedReceiver& r) {
         r.SetStatusPeriod(100);
         r.SetMotion(false);
     });
-    if (!receiver.started()) {
+    if (!followed.started()) {
         bench.SkipWithError("the simulated receiver did not start");
         return;
     }
-    ConsoleState console;
-    console.AddDevice(kReceiverAddress, receiverState.mac, kBenchStatusPort);
-    HeadlessConsole operations(console);
-    operations.ApplySelection();
-    operations.BindStatusPort(kBenchStatusPort);
+    sim::ReceiverThread& receiver = followed.receiver();
     QuietPrompts prompts;
     SilentProgress progress;
 
@@ -72,7 +63,7 @@ void MeasureStall(benchmark::State& bench, Procedure procedure) {
                 r.SetResetPause(3000);
             }
         });
-        ReceiverLink link = LinkToSelected(operations);
+        ReceiverLink link = LinkToSelected(followed.operations());
         link.wait = pumped ? ReceiverWait(PumpWithoutInput) : ReceiverWait();
 
         auto lastTick = std::chrono::steady_clock::now();

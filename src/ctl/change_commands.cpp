@@ -218,12 +218,12 @@ int SetRf(CommandRun& run) {
 int PidsSet(CommandRun& run) {
     Session session(run.DataDirectory());
     int status = 0;
-    const auto index = ChooseListed(session, run, status);
-    if (!index) {
+    auto listed = ChooseListedEntry(session, run, status);
+    if (!listed) {
         return status;
     }
-    const DeviceEntry entry = session.savedList().devices.entries[*index];
-    QJsonObject json{{"receiver", ReceiverJson(entry, *index, *index == session.index())}};
+    const DeviceEntry& entry = listed->entry;
+    QJsonObject& json = listed->json;
     const PidOptions& options = run.request().pids;
     // Each text as the PID field takes it, before anything is sent. A table built from empty is
     // judged whole: duplicates and a seventeenth PID are known before the download.

@@ -48,6 +48,16 @@ std::optional<std::size_t> ChooseListed(Session& session, CommandRun& run, int& 
     return choice.index;
 }
 
+std::optional<ListedReceiver> ChooseListedEntry(Session& session, CommandRun& run, int& status) {
+    const auto index = ChooseListed(session, run, status);
+    if (!index) {
+        return std::nullopt;
+    }
+    const DeviceEntry entry = session.savedList().devices.entries[*index];
+    return ListedReceiver{
+        *index, entry, {{"receiver", ReceiverJson(entry, *index, *index == session.index())}}};
+}
+
 bool HoldStatusPorts(Session& session, CommandRun& run, std::string_view holder, int& status) {
     if (session.HoldStatusPorts(holder)) {
         return true;

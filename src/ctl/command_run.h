@@ -44,6 +44,16 @@ private:
 // exit status in `status`.
 std::optional<std::size_t> ChooseListed(Session& session, CommandRun& run, int& status);
 
+// A listed receiver as a command that works on the list sees it, and its JSON "receiver".
+struct ListedReceiver {
+    std::size_t index = 0;
+    DeviceEntry entry;
+    QJsonObject json;
+};
+
+// ChooseListed with the chosen entry and the JSON that names it.
+std::optional<ListedReceiver> ChooseListedEntry(Session& session, CommandRun& run, int& status);
+
 // The status ports held for `holder`; false after the refusal has been printed.
 bool HoldStatusPorts(Session& session, CommandRun& run, std::string_view holder, int& status);
 

@@ -157,12 +157,12 @@ int Status(CommandRun& run) {
 int PidsGet(CommandRun& run) {
     Session session(run.DataDirectory());
     int status = 0;
-    const auto index = ChooseListed(session, run, status);
-    if (!index) {
+    auto listed = ChooseListedEntry(session, run, status);
+    if (!listed) {
         return status;
     }
-    const DeviceEntry entry = session.savedList().devices.entries[*index];
-    QJsonObject json{{"receiver", ReceiverJson(entry, *index, *index == session.index())}};
+    const DeviceEntry& entry = listed->entry;
+    QJsonObject& json = listed->json;
     ContentConfiguration content(session.state().appliedSettings());
     SilentProgress progress;
     if (!content.Open(FormatIpv4(entry.ipAddress), progress)) {
@@ -176,14 +176,14 @@ int PidsGet(CommandRun& run) {
 int DvbMac(CommandRun& run) {
     Session session(run.DataDirectory());
     int status = 0;
-    const auto index = ChooseListed(session, run, status);
-    if (!index) {
+    auto listed = ChooseListedEntry(session, run, status);
+    if (!listed) {
         return status;
     }
-    const DeviceEntry entry = session.savedList().devices.entries[*index];
+    const DeviceEntry& entry = listed->entry;
     const DvbMacConfiguration configuration(KvStorePath(), entry.ipAddress, entry.macAddress);
     DvbMacForm form = configuration.Load();
-    QJsonObject json{{"receiver", ReceiverJson(entry, *index, *index == session.index())}};
+    QJsonObject& json = listed->json;
     if (run.request().command == Command::DvbMacSet) {
         const DvbMacOptions& options = run.request().dvbMac;
         if (options.mode) {

@@ -98,7 +98,8 @@ void DeviceDetector::CheckDuplicates() {
         for (std::size_t k = 0; k < devices_.count; ++k) {
             const DeviceEntry& later = devices_.entries[k];
             if (j != k && later.ipAddress == devices_.entries[j].ipAddress) {
-                ShowAddressWarning(AddressProblem::kInUse, later.macAddress, later.ipAddress);
+                ShowAddressWarning(AddressProblem::kInUse, later.macAddress, later.ipAddress,
+                                   PromptOwner());
                 ChangeDeviceAddress(later.macAddress, later.ipAddress, k);
             }
         }
@@ -106,7 +107,8 @@ void DeviceDetector::CheckDuplicates() {
 }
 
 void DeviceDetector::AskForManualEntries() {
-    if (busyPorts_.empty() || !AskQuestion(BusyPortsQuestion(busyPorts_))) {
+    const PromptsOver prompts(PromptOwner());
+    if (busyPorts_.empty() || !prompts.AskQuestion(BusyPortsQuestion(busyPorts_))) {
         UpdatePortHistory();
         return;
     }
@@ -114,7 +116,7 @@ void DeviceDetector::AskForManualEntries() {
     UpdatePortHistory();
     do {
         AddDeviceManually();
-    } while (AskQuestion("Do you wish to enter another device?"));
+    } while (prompts.AskQuestion("Do you wish to enter another device?"));
 }
 
 DetectionResults DeviceDetector::GetResults() const {

@@ -36,6 +36,8 @@ public:
     // How the address change or manual entry that followed a question ended
     // (Procedure::AddressChange, Procedure::ManualDevice).
     virtual void Report(const Outcome& outcome) = 0;
+    // The window the run's own boxes (a duplicate's warning, its questions) are shown over.
+    virtual QObject* promptOwner() const { return nullptr; }
 };
 
 struct DetectionResults {
@@ -54,6 +56,7 @@ public:
 
     // Without dialogs the address changes and manual entries of Finish are skipped.
     void SetDialogs(DetectorDialogs* dialogs) { dialogs_ = dialogs; }
+    QObject* PromptOwner() const { return dialogs_ != nullptr ? dialogs_->promptOwner() : nullptr; }
     // Where ports.cfg lives (the working directory unless told otherwise).
     void SetPortHistoryPath(std::filesystem::path path) { portHistoryPath_ = std::move(path); }
 

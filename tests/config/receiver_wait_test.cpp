@@ -5,6 +5,7 @@
 #include "config/command_channel.h"
 #include "config/echo_peer.h"
 #include "status/receiver_status.h"
+#include "support/event_pump.h"
 #include "support/scripted_prompts.h"
 #include "support/udp_peer.h"
 
@@ -70,6 +71,23 @@ TEST_F(PumpedStatusWaitTest, SilenceFailsAfterTheTimeOutAndAClosedSocketAtOnce) 
     EXPECT_FALSE(ReceiverWait([this] { ++pumps; }).ForStatus(status, 2000));
     EXPECT_EQ(pumps, 0);
     EXPECT_TRUE(prompts.shown().empty());
+}
+
+// The console's pump runs the event loop: the socket's own notification must not read the
+// datagram the wait is for, and hears the socket again once the wait is over.
+TEST_F(PumpedStatusWaitTest, AnEventLoopInThePumpLeavesTheDatagramToTheWait) {
+    int stored = 0;
+    status.SetStoreObserver([&stored](const StatusPacket&, std::uint32_t) { ++stored; });
+    const WaitPump sending = SendingPump(DatagramOf(kMac));
+    const ReceiverWait wait([&] {
+        sending();
+        PumpEventsFor(5ms);
+    });
+    ASSERT_TRUE(wait.ForStatus(status, 2000));
+    EXPECT_EQ(stored, 1);
+
+    sender.SendTo("127.0.0.1", kPort, DatagramOf(kMac));
+    EXPECT_TRUE(PumpEventsUntil([&] { return stored == 2; }, 1s));
 }
 
 // The echo wait in slices: the same replies count as in one blocking receive, and the pump runs

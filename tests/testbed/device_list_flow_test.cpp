@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <set>
+#include <string>
 
 #include "console/console_dialog.h"
 #include "console/manage_device_list_command.h"
@@ -203,8 +205,11 @@ TEST_F(DeviceListFlowTest, ChangeIpMovesTheReceiverByMacAndConfirmsItFromItsStat
 
     EXPECT_EQ(prompts.shown(), (std::vector<Prompt>{{"Q58 successfully initialized", "Success",
                                                      PromptIcon::Information, PromptButtons::Ok}}));
+    // The send's own waits pump as well, at 0%; the confirmation's wait comes last.
     ASSERT_FALSE(progress.empty());
-    EXPECT_EQ(progress.front(), "20%") << "one echoed attempt before the confirmation";
+    EXPECT_EQ(progress.back(), "20%") << "one echoed attempt before the confirmation";
+    EXPECT_EQ(std::set<std::string>(progress.begin(), progress.end()),
+              (std::set<std::string>{"0%", "20%"}));
     EXPECT_EQ(Rows(),
               (std::vector<std::string>{Entry(0, kPort8309), Entry(1, newAddress, kPort8565)}));
     EXPECT_EQ(Icons(), (std::vector<int>{2, 1}));

@@ -1,3 +1,5 @@
+#include <xcb/xcb.h>
+
 #include <gtest/gtest.h>
 
 #include <QAccessible>
@@ -13,6 +15,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -31,32 +35,17 @@
 #include "status/widgets/value_field.h"
 #include "support/event_pump.h"
 #include "support/scripted_prompts.h"
+#include "x11/screen_pixels.h"
 
 namespace q58 {
 namespace {
 
 using namespace std::chrono_literals;
+using test::OnScreen;
+using test::OwnRendering;
 using test::PumpEventsUntil;
-
-// What the X server holds where the window's contents are, read back from the root window so
-// that whatever covers the window shows too.
-QImage OnScreen(const QWidget& window) {
-    const QPoint at = window.mapToGlobal(QPoint(0, 0));
-    return window.screen()
-        ->grabWindow(0, at.x(), at.y(), window.width(), window.height())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
-}
-
-// What the window's widgets hold, drawn afresh.
-QImage OwnRendering(QWidget& window) {
-    return window.grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-// Waits up to `limit` for the screen to show what the window holds.
-bool ScreenShowsWidgets(QWidget& window, std::chrono::milliseconds limit = 1s) {
-    return PumpEventsUntil([&] { return OnScreen(window) == OwnRendering(window); }, limit);
-}
+using test::ScreenShowsWidgets;
+using test::TopLevelTitled;
 
 // The named controls whose pixels differ between the screen and the window's own rendering.
 std::string StaleControls(QWidget& window) {
@@ -78,15 +67,6 @@ std::string StaleControls(QWidget& window) {
 // Title bar and border included, inside the screen.
 bool WhollyOnScreen(const QWidget& window) {
     return window.screen()->geometry().contains(window.frameGeometry());
-}
-
-QWidget* TopLevelTitled(const QString& title) {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window->isVisible() && window->windowTitle() == title) {
-            return window;
-        }
-    }
-    return nullptr;
 }
 
 class RealDisplay : public ::testing::Test {
@@ -200,6 +180,71 @@ TEST_F(ConsoleOnScreen, TrayMenuIsWhollyVisibleAndShowsItsItems) {
     menu.close();
 }
 
+// The window manager's "are you alive?" (_NET_WM_PING), sent as a window manager sends it, and
+// the answer the client sends back to the root window.
+class WmPing {
+public:
+    WmPing() : connection_(xcb_connect(nullptr, nullptr)) {
+        if (xcb_connection_has_error(connection_) != 0) {
+            return;
+        }
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+        // Where Qt sends its answer: to the root, for those who listen to its structure.
+        const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
+        protocols_ = Atom("WM_PROTOCOLS");
+        ping_ = Atom("_NET_WM_PING");
+    }
+    ~WmPing() { xcb_disconnect(connection_); }
+    WmPing(const WmPing&) = delete;
+    WmPing& operator=(const WmPing&) = delete;
+
+    void Send(xcb_window_t window, std::uint32_t stamp) {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = protocols_;
+        message.data.data32[0] = ping_;
+        message.data.data32[1] = stamp;
+        message.data.data32[2] = window;
+        xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char*>(&message));
+        xcb_flush(connection_);
+    }
+
+    // Whether the answer to the ping with this stamp has come; reads what has arrived.
+    bool Answered(std::uint32_t stamp) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+            if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+                const auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
+                answered_ =
+                    answered_ || (message->type == protocols_ && message->data.data32[0] == ping_ &&
+                                  message->data.data32[1] == stamp);
+            }
+            std::free(event);
+        }
+        return answered_;
+    }
+
+private:
+    xcb_atom_t Atom(const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection_,
+            xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+            nullptr);
+        const xcb_atom_t atom = reply != nullptr ? reply->atom : XCB_ATOM_NONE;
+        std::free(reply);
+        return atom;
+    }
+
+    xcb_connection_t* connection_;
+    xcb_window_t root_ = 0;
+    xcb_atom_t protocols_ = XCB_ATOM_NONE;
+    xcb_atom_t ping_ = XCB_ATOM_NONE;
+    bool answered_ = false;
+};
+
 // The procedures that wait for the receiver, each with the receiver set to make it wait.
 struct WaitingProcedure {
     const char* name;
@@ -220,8 +265,9 @@ const WaitingProcedure kWaitingProcedures[] = {
 class WaitOnScreen : public ConsoleOnScreen,
                      public ::testing::WithParamInterface<WaitingProcedure> {};
 
-// While the procedure waits, the event loop goes on (a 10 ms probe timer keeps firing) and the
-// progress window on screen shows what it holds at every step, not what lay beneath it.
+// While the procedure waits, the event loop goes on (a 10 ms probe timer keeps firing), the
+// console answers the window manager's ping, and the progress window on screen shows what it
+// holds at every step, not what lay beneath it.
 TEST_P(WaitOnScreen, TheProgressWindowIsDrawnAtEveryStep) {
     const WaitingProcedure& procedure = GetParam();
     procedure.setup(*receiver);
@@ -230,53 +276,28 @@ TEST_P(WaitOnScreen, TheProgressWindowIsDrawnAtEveryStep) {
     ASSERT_TRUE(WriteSettingsFile({state.network, state.rf, state.pidTable}, file));
     prompts.ScriptFileName(file);
 
-    std::map<QString, bool> stepsDrawn;  // a step's text, and whether the screen showed it
-    int ticks = 0;
-    auto lastTick = std::chrono::steady_clock::now();
-    std::chrono::steady_clock::duration longestStall{};
-    bool running = false;
-    QTimer probe;
-    probe.setInterval(10);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        const auto now = std::chrono::steady_clock::now();
-        if (running) {
-            ++ticks;
-            longestStall = std::max(longestStall, now - lastTick);
+    WmPing ping;
+    constexpr std::uint32_t kPingStamp = 0x5158;
+    bool pinged = false;
+    bool pingAnswered = false;
+    const auto progressWindow = [] {
+        return TopLevelTitled(QStringLiteral("Transmission Progress"));
+    };
+    test::ProcedureOnScreen watched(progressWindow, [&](QWidget&) {
+        if (!pinged) {
+            pinged = true;
+            ping.Send(static_cast<xcb_window_t>(fixture.console.winId()), kPingStamp);
         }
-        lastTick = now;
-        QWidget* window = TopLevelTitled(QStringLiteral("Transmission Progress"));
-        if (window == nullptr) {
-            return;
-        }
-        for (const QLabel* label : window->findChildren<QLabel*>()) {
-            if (label->text().endsWith(QLatin1Char('%'))) {
-                bool& drawn = stepsDrawn[label->text()];
-                drawn = drawn || OnScreen(*window) == OwnRendering(*window);
-            }
-        }
+        pingAnswered = pingAnswered || ping.Answered(kPingStamp);
     });
-    probe.start();
-    bool ended = false;
-    QTimer::singleShot(0, [&] {
-        running = true;
-        lastTick = std::chrono::steady_clock::now();
-        fixture.console.RunCommand(procedure.command);
-        running = false;
-        ended = true;
-    });
-    ASSERT_TRUE(PumpEventsUntil([&] { return ended; }, 30s));
-    probe.stop();
+    ASSERT_TRUE(watched.Run([&] { fixture.console.RunCommand(procedure.command); }, 30s));
 
-    RecordProperty(
-        "longest_stall_ms",
-        static_cast<int>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(longestStall).count()));
-    EXPECT_GT(ticks, 0) << "the event loop stood still while the procedure waited";
-    EXPECT_GE(stepsDrawn.size(), 2u);
-    for (const auto& [step, drawn] : stepsDrawn) {
-        EXPECT_TRUE(drawn) << "the screen never showed the progress window at "
-                           << step.toStdString();
-    }
+    RecordProperty("longest_stall_ms", static_cast<int>(watched.longestStall().count()));
+    EXPECT_GT(watched.ticks(), 0) << "the event loop stood still while the procedure waited";
+    EXPECT_GE(watched.steps(), 2u);
+    EXPECT_TRUE(pinged);
+    EXPECT_TRUE(pingAnswered) << "the window manager's ping went unanswered while it waited";
+    EXPECT_EQ(watched.StepsNeverDrawn(), "") << "steps the screen never showed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Procedures, WaitOnScreen, ::testing::ValuesIn(kWaitingProcedures),

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <chrono>
@@ -31,11 +32,14 @@
 #include "devices/widgets/device_list_dialog.h"
 #include "devices/widgets/manual_entry_dialog.h"
 #include "formats/device_list.h"
+#include "q58sim/receiver_state.h"
+#include "q58sim/simulated_receiver.h"
 #include "status/widgets/status_panel.h"
 #include "support/event_pump.h"
 #include "support/host_fixtures.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
+#include "x11/screen_pixels.h"
 
 namespace q58 {
 namespace {
@@ -361,6 +365,58 @@ TEST_F(XWindows, TheListsDetectionProgressStandsWhollyVisibleOverTheList) {
         << "centred over the list, not on the screen";
     EXPECT_EQ(progress.window()->windowHandle()->transientParent(), list.windowHandle());
     EXPECT_TRUE(test::PumpEventsUntil([&] { return !list.detecting(); }, 8s));
+}
+
+// Three receivers listed, one of them stopped: after "Auto-Detect Devices..." the screen shows
+// the two rows the list now holds, not the three it held before.
+TEST_F(XWindows, AfterADetectionTheListOnScreenIsTheListItHolds) {
+    test::QuietPrompts prompts;
+    test::DecliningDetectorDialogs declining;
+    test::TempDir directory;
+    std::vector<std::unique_ptr<sim::SimulatedReceiver>> running;
+    DeviceListCopy copy;
+    copy.statusPorts = {kDefaultStatusPorts[0]};
+    for (std::uint8_t host = 1; host <= 3; ++host) {
+        sim::ReceiverState state;
+        state.mac = {0x02, 0x51, 0x58, 0x00, 0x19, host};
+        state.network.receiverIp = {127, 0, 0, static_cast<std::uint8_t>(190 + host)};
+        state.network.statusDestPort = kDefaultStatusPorts[0];
+        copy.devices.Append(state.address(), state.mac, kDefaultStatusPorts[0]);
+        if (host == 2) {
+            continue;  // stopped
+        }
+        running.push_back(std::make_unique<sim::SimulatedReceiver>(state));
+        running.back()->SetStatusPeriod(100);
+        ASSERT_TRUE(running.back()->Start()) << "a loopback receiver did not start";
+    }
+    DeviceListDialog list(directory.path() / "ports.cfg");
+    list.editor().detector().SetDialogs(&declining);
+    list.Load(copy);
+    list.move(200, 150);
+    list.show();
+    Settle();
+    ASSERT_TRUE(test::ScreenShowsWidgets(list));
+
+    list.AutoDetect();
+    ASSERT_TRUE(test::PumpEventsUntil([&] { return !list.detecting(); }, 10s));
+    Settle();
+    const auto* rows = list.findChild<QTreeWidget*>();
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(rows->topLevelItemCount(), 2);
+    EXPECT_TRUE(test::ScreenShowsWidgets(list)) << "the screen still shows the list as it was";
+
+    // "Check Device Status" waits for each listed receiver; one is stopped again meanwhile.
+    running.back()->StopStatus();
+    test::ProcedureOnScreen check([&]() -> QWidget* {
+        const ProgressDialog& progress = list.checkProgress().window();
+        return progress.isOpen() ? progress.window() : nullptr;
+    });
+    ASSERT_TRUE(check.Run([&] { list.CheckDeviceStatus(); }, 15s));
+    RecordProperty("check_longest_stall_ms", static_cast<int>(check.longestStall().count()));
+    EXPECT_GT(check.ticks(), 0) << "the event loop stood still while the check waited";
+    EXPECT_GE(check.steps(), 1u);
+    EXPECT_EQ(check.StepsNeverDrawn(), "") << "steps the screen never showed";
+    EXPECT_TRUE(test::ScreenShowsWidgets(list));
 }
 
 // Minimised without a notification area and restored from outside, as a task bar does: the

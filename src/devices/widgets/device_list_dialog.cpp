@@ -220,7 +220,7 @@ void DeviceListDialog::AddDeviceManually() {
     manualEntry_->Initialise(*this, editor_.statusPorts(), editor_.hosts());
     if (runDialog_(*manualEntry_) == QDialog::Accepted) {
         const Outcome added = editor_.AddPendingDevice();
-        ShowOutcome(added);
+        ShowOutcome(added, this);
         if (added.applied()) {
             Redraw();
         }

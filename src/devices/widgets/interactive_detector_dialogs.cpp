@@ -21,7 +21,11 @@ bool InteractiveDetectorDialogs::AskManualDevice(DeviceDetector& detector) {
 }
 
 void InteractiveDetectorDialogs::Report(const Outcome& outcome) {
-    ShowOutcome(outcome);
+    ShowOutcome(outcome, parent_);
+}
+
+QObject* InteractiveDetectorDialogs::promptOwner() const {
+    return parent_;
 }
 
 }  // namespace q58

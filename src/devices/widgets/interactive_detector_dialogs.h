@@ -16,6 +16,7 @@ public:
     bool AskManualDevice(DeviceDetector& detector) override;
     // The outcome's box, as the console shows it.
     void Report(const Outcome& outcome) override;
+    QObject* promptOwner() const override;
 
 private:
     QWidget* parent_;
