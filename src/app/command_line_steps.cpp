@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/version.h"
+#include "formats/version.h"
 
 namespace q58 {
 namespace {

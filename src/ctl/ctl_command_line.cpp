@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "ctl/exit_codes.h"
-#include "platform/version.h"
+#include "formats/version.h"
 
 namespace q58::ctl {
 namespace {

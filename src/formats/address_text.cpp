@@ -4,7 +4,6 @@
 #include <cstdio>
 
 namespace q58 {
-namespace {
 
 int HexDigitValue(char c) {
     if (c >= '0' && c <= '9') {
@@ -18,8 +17,6 @@ int HexDigitValue(char c) {
     }
     return -1;
 }
-
-}  // namespace
 
 bool HasVendorPrefix(const MacAddress& mac) {
     return std::equal(kVendorPrefix.begin(), kVendorPrefix.end(), mac.begin());

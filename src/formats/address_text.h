@@ -35,5 +35,7 @@ std::string VendorPrefixText();
 bool IsValidMacText(std::string_view text);
 // Only for text that IsValidMacText accepted.
 MacAddress ParseMacText(std::string_view validText);
+// 0..15 for a hexadecimal digit of either case, -1 for any other character.
+int HexDigitValue(char c);
 
 }  // namespace q58

@@ -18,9 +18,9 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/version.h"
 #include "neighbour/held_neighbour.h"
 #include "neighbour/neighbour_rules.h"
-#include "platform/version.h"
 
 namespace {
 

@@ -57,19 +57,6 @@ std::optional<int> ParseLifetime(std::string_view text) {
     return value;
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 Ipv4Address Masked(const Ipv4Address& address, int prefixLength) {
     Ipv4Address masked{};
     for (std::size_t i = 0; i < address.size(); ++i) {
@@ -184,8 +171,8 @@ std::optional<MacAddress> ParseMacArgument(std::string_view text) {
         if (i > 0 && text[at - 1] != separator) {
             return std::nullopt;
         }
-        const int high = HexValue(text[at]);
-        const int low = HexValue(text[at + 1]);
+        const int high = HexDigitValue(text[at]);
+        const int low = HexDigitValue(text[at + 1]);
         if (high < 0 || low < 0) {
             return std::nullopt;
         }

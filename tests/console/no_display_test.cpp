@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/version.h"
+#include "formats/version.h"
 #include "support/temp_dir.h"
 
 namespace q58 {

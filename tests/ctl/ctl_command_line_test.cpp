@@ -1,5 +1,5 @@
 #include "ctl/ctl_command_line.h"
-#include "platform/version.h"
+#include "formats/version.h"
 
 #include <gtest/gtest.h>
 

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "formats/version.h"
 #include "platform/kv_store.h"
-#include "platform/version.h"
 
 namespace {
 
