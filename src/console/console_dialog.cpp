@@ -284,7 +284,8 @@ bool ConsoleDialog::IsAddressAvailable(const Ipv4Address& address) const {
 void ConsoleDialog::StartStatusTimer() {
     if (!statusTicks_.active()) {
         statusTicks_ = state_.statusTicker().Subscribe(
-            [this](const StatusView& view, const StatusViewChanges&) { TakeStatus(view); });
+            [this](const StatusView& view, const StatusViewChanges&) { TakeStatus(view); },
+            ViewDetail::Summary);
     }
 }
 

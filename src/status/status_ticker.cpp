@@ -32,8 +32,11 @@ StatusTicker::~StatusTicker() {
     }
 }
 
-StatusTicker::Subscription StatusTicker::Subscribe(Reader reader) {
-    readers_.push_back(ReaderEntry{std::move(reader), false, nullptr});
+StatusTicker::Subscription StatusTicker::Subscribe(Reader reader, ViewDetail detail) {
+    if (detail == ViewDetail::Texts) {
+        CatchUpTexts();
+    }
+    readers_.push_back(ReaderEntry{std::move(reader), detail});
     Subscription subscription;
     subscription.ticker_ = this;
     subscription.entry_ = std::prev(readers_.end());
@@ -59,6 +62,16 @@ void StatusTicker::Subscription::SetWatching(bool watching) {
     if (ticker_ != nullptr && entry_->watching != watching) {
         entry_->watching = watching;
         ticker_->Plan();
+    }
+}
+
+void StatusTicker::Subscription::SetDetail(ViewDetail detail) {
+    if (ticker_ == nullptr || entry_->detail == detail) {
+        return;
+    }
+    entry_->detail = detail;
+    if (detail == ViewDetail::Texts) {
+        ticker_->CatchUpTexts();
     }
 }
 
@@ -106,8 +119,7 @@ void StatusTicker::TickNow() {
     pending_ = false;
     requested_ = false;
     ++ticks_;
-    const StatusViewChanges changes =
-        view_.Update(status_, selectedAddress_ ? selectedAddress_() : std::nullopt);
+    const StatusViewChanges changes = view_.Update(status_, Selected(), Detail());
     for (ReaderEntry& entry : readers_) {
         if (!entry.cancelled) {
             entry.reader(view_, changes);
@@ -126,6 +138,21 @@ void StatusTicker::RequestTick() {
 bool StatusTicker::Watched() const {
     return std::any_of(readers_.begin(), readers_.end(),
                        [](const ReaderEntry& entry) { return entry.watching && !entry.cancelled; });
+}
+
+std::optional<Ipv4Address> StatusTicker::Selected() const {
+    return selectedAddress_ ? selectedAddress_() : std::nullopt;
+}
+
+void StatusTicker::CatchUpTexts() {
+    view_.CatchUp(status_, Selected());
+}
+
+ViewDetail StatusTicker::Detail() const {
+    const bool texts = std::any_of(readers_.begin(), readers_.end(), [](const ReaderEntry& entry) {
+        return entry.detail == ViewDetail::Texts && !entry.cancelled;
+    });
+    return texts ? ViewDetail::Texts : ViewDetail::Summary;
 }
 
 void StatusTicker::Plan() {

@@ -34,6 +34,7 @@ public:
 private:
     struct ReaderEntry {
         Reader reader;
+        ViewDetail detail = ViewDetail::Texts;
         bool watching = false;
         Subscription* owner = nullptr;
         // Cancelled during a tick: skipped, and erased once the readers have run.
@@ -53,6 +54,9 @@ public:
 
         // A shown window that displays the status wants the tick without datagrams too.
         void SetWatching(bool watching);
+        // A reader that stops showing the texts lets the ticks pass them over; when it wants
+        // them again, the view makes what it passed over at once.
+        void SetDetail(ViewDetail detail);
         void Cancel();
         bool active() const { return ticker_ != nullptr; }
 
@@ -71,8 +75,9 @@ public:
     StatusTicker(const StatusTicker&) = delete;
     StatusTicker& operator=(const StatusTicker&) = delete;
 
-    // Readers run in the order they subscribed.
-    [[nodiscard]] Subscription Subscribe(Reader reader);
+    // Readers run in the order they subscribed. The view's texts are made while at least one
+    // reader wants them.
+    [[nodiscard]] Subscription Subscribe(Reader reader, ViewDetail detail = ViewDetail::Texts);
 
     // One tick now: the view is updated, every reader runs, the next tick is planned.
     void TickNow();
@@ -95,6 +100,9 @@ private:
     // Arms the timer for the earliest tick still wanted, or stops it.
     void Plan();
     bool Watched() const;
+    ViewDetail Detail() const;
+    std::optional<Ipv4Address> Selected() const;
+    void CatchUpTexts();
     void Remove(std::list<ReaderEntry>::iterator entry);
 
     ReceiverStatus& status_;

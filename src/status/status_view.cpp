@@ -32,7 +32,8 @@ StatusView::StatusView() {
 }
 
 StatusViewChanges StatusView::Update(ReceiverStatus& status,
-                                     const std::optional<Ipv4Address>& selected) {
+                                     const std::optional<Ipv4Address>& selected,
+                                     ViewDetail detail) {
     StatusViewChanges changes;
     const bool current = status.IsCurrent();
     const StatusPacket& packet = status.packet();
@@ -49,8 +50,12 @@ StatusViewChanges StatusView::Update(ReceiverStatus& status,
 
     const std::uint64_t statisticsBefore = statistics_.textRevision();
     if (current) {
-        ShowCurrent(status, selected, changes);
+        ShowCurrent(status, selected, detail, changes);
     } else {
+        // What the status showed last stays in part through the first phase of the blink.
+        if (textsBehind_ && current_) {
+            MakeCurrentTexts(status, selected, changes);
+        }
         ShowNotCurrent(changes);
     }
     changes.statistics = statistics_.textRevision() != statisticsBefore;
@@ -62,33 +67,60 @@ StatusViewChanges StatusView::Update(ReceiverStatus& status,
     return changes;
 }
 
+StatusViewChanges StatusView::CatchUp(const ReceiverStatus& status,
+                                      const std::optional<Ipv4Address>& selected) {
+    StatusViewChanges changes;
+    if (current_ && textsBehind_) {
+        MakeCurrentTexts(status, selected, changes);
+    }
+    return changes;
+}
+
 void StatusView::ShowCurrent(ReceiverStatus& status, const std::optional<Ipv4Address>& selected,
-                             StatusViewChanges& changes) {
+                             ViewDetail detail, StatusViewChanges& changes) {
     const StatusPacket& packet = status.packet();
-    const bool fresh = status.newStatus() || !current_ || selected != shownSelected_ ||
+    const bool fresh = textsBehind_ || status.newStatus() || !current_ ||
+                       selected != shownSelected_ ||
                        status.uncorrectableTotal() != shownUncorrectable_;
     if (fresh) {
-        shownSelected_ = selected;
-        shownUncorrectable_ = status.uncorrectableTotal();
-        SetField(StatusField::ReceiverIp, selected ? Text(FormatIpv4(*selected)) : QString(),
-                 changes);
-        SetField(StatusField::StatusDestIp, Text(FormatIpv4(packet.statusDestIp())), changes);
-        SetField(StatusField::DvbMac, Text(FormatMac(packet.dvbMac())), changes);
-        SetField(StatusField::DefaultGateway, Text(FormatIpv4(packet.defaultGateway())), changes);
-        SetField(StatusField::SubnetMask, Text(FormatIpv4(packet.subnetMask())), changes);
-        // Greyed while no status came in; with one, the indicator beside it tells the setting.
-        SetLabels({IndicatorLabel::IgmpFilter}, true, changes);
-        // Without a valid RF report these keep what they showed.
-        if (packet.rfReportHigh() == kRfReportValid) {
-            ShowRfReport(packet, status.uncorrectableTotal(), changes);
+        if (detail == ViewDetail::Texts) {
+            MakeCurrentTexts(status, selected, changes);
+        } else {
+            textsBehind_ = true;
+            if (packet.rfReportHigh() == kRfReportValid) {
+                rfReportBehind_ = packet;
+            }
         }
-        ShowPidSlots(packet, changes);
     }
 
     if (status.newStatus() && statistics_.open()) {
         statistics_.AddCounters(packet);
     }
     status.ClearNewStatus();
+}
+
+void StatusView::MakeCurrentTexts(const ReceiverStatus& status,
+                                  const std::optional<Ipv4Address>& selected,
+                                  StatusViewChanges& changes) {
+    const StatusPacket& packet = status.packet();
+    textsBehind_ = false;
+    shownSelected_ = selected;
+    shownUncorrectable_ = status.uncorrectableTotal();
+    SetField(StatusField::ReceiverIp, selected ? Text(FormatIpv4(*selected)) : QString(), changes);
+    SetField(StatusField::StatusDestIp, Text(FormatIpv4(packet.statusDestIp())), changes);
+    SetField(StatusField::DvbMac, Text(FormatMac(packet.dvbMac())), changes);
+    SetField(StatusField::DefaultGateway, Text(FormatIpv4(packet.defaultGateway())), changes);
+    SetField(StatusField::SubnetMask, Text(FormatIpv4(packet.subnetMask())), changes);
+    // Greyed while no status came in; with one, the indicator beside it tells the setting.
+    SetLabels({IndicatorLabel::IgmpFilter}, true, changes);
+    // Without a valid RF report these keep what they showed, or would have shown.
+    if (packet.rfReportHigh() == kRfReportValid) {
+        ShowRfReport(packet, status.uncorrectableTotal(), changes);
+    } else if (rfReportBehind_) {
+        ShowRfReport(*rfReportBehind_, status.uncorrectableTotal(), changes);
+    }
+    rfReportBehind_.reset();
+    ShowPidSlots(packet, changes);
 }
 
 void StatusView::ShowRfReport(const StatusPacket& packet, std::uint32_t uncorrectableTotal,

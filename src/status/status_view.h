@@ -45,6 +45,11 @@ enum class IndicatorLabel { IgmpFilter, LnbPower, LnbFault, Horizontal, Vertical
 inline constexpr std::size_t kIndicatorCount = 7;
 enum class Indicator { Check, Fault, Box, Blank };
 
+// How much of the view an update works out. With no window showing the texts, the panel's
+// bookkeeping goes on (the blink, the new-status flag and the statistics' counters) and the
+// texts wait until a reader asks for them again.
+enum class ViewDetail { Summary, Texts };
+
 // What one update changed.
 struct StatusViewChanges {
     std::bitset<kStatusFieldCount> fields;
@@ -71,7 +76,11 @@ public:
     // a current status the blink advances at every call; with one, texts are made again only
     // when a datagram came, the status became current, or the address or the uncorrectable
     // total changed. Clears the record's newStatus, after feeding an open statistics page.
-    StatusViewChanges Update(ReceiverStatus& status, const std::optional<Ipv4Address>& selected);
+    StatusViewChanges Update(ReceiverStatus& status, const std::optional<Ipv4Address>& selected,
+                             ViewDetail detail = ViewDetail::Texts);
+    // Makes the texts that summary updates left behind, for a reader that shows them again.
+    StatusViewChanges CatchUp(const ReceiverStatus& status,
+                              const std::optional<Ipv4Address>& selected);
     // A panel that opens starts its blink afresh.
     void RestartBlink() { blink_ = 0; }
 
@@ -113,7 +122,9 @@ private:
     };
 
     void ShowCurrent(ReceiverStatus& status, const std::optional<Ipv4Address>& selected,
-                     StatusViewChanges& changes);
+                     ViewDetail detail, StatusViewChanges& changes);
+    void MakeCurrentTexts(const ReceiverStatus& status, const std::optional<Ipv4Address>& selected,
+                          StatusViewChanges& changes);
     void ShowRfReport(const StatusPacket& packet, std::uint32_t uncorrectableTotal,
                       StatusViewChanges& changes);
     void ShowPidSlots(const StatusPacket& packet, StatusViewChanges& changes);
@@ -144,6 +155,10 @@ private:
     // What the texts of the current state were last made from.
     std::optional<Ipv4Address> shownSelected_;
     std::uint32_t shownUncorrectable_ = 0;
+    // A summary update passed over something new that the texts do not show yet.
+    bool textsBehind_ = false;
+    // The last valid RF report passed over: a later datagram without one keeps showing it.
+    std::optional<StatusPacket> rfReportBehind_;
 };
 
 }  // namespace q58

@@ -41,6 +41,8 @@ TEST_F(FakeClockTickerTest, NothingIsPlannedWhileNoStatusArrivesAndNoWindowWatch
 }
 
 TEST_F(FakeClockTickerTest, ADatagramTicksAtOnceOrWithinATickAndEveryOneReachesTheHistory) {
+    const StatusTicker::Subscription panel =
+        ticker.Subscribe([](const StatusView&, const StatusViewChanges&) {});
     Store();
     EXPECT_EQ(ticker.ticks(), 1u) << "the first datagram ticks at once";
     EXPECT_TRUE(ticker.view().current());
@@ -125,6 +127,28 @@ TEST_F(FakeClockTickerTest, AReaderMayEndItsOwnSubscriptionDuringATick) {
     ticker.TickNow();
     EXPECT_EQ(reads, 1);
     EXPECT_FALSE(self.active());
+}
+
+TEST_F(FakeClockTickerTest, TextsAreMadeOnlyWhileAReaderWantsThem) {
+    StatusTicker::Subscription tray =
+        ticker.Subscribe([](const StatusView&, const StatusViewChanges&) {}, ViewDetail::Summary);
+    Store();
+    ticker.TickNow();
+    EXPECT_TRUE(ticker.view().current());
+    EXPECT_FALSE(status.newStatus());
+    EXPECT_EQ(ticker.view().fieldText(StatusField::ReceiverIp), "");
+
+    tray.SetDetail(ViewDetail::Texts);
+    EXPECT_EQ(ticker.view().fieldText(StatusField::ReceiverIp), "10.0.0.5");
+    tray.SetDetail(ViewDetail::Summary);
+
+    // A panel that subscribes finds the texts made.
+    ASSERT_TRUE(status.StoreStatus(DatagramBuilder().Gateway({10, 0, 0, 77}).bytes()));
+    ticker.TickNow();
+    EXPECT_EQ(ticker.view().fieldText(StatusField::DefaultGateway), "10.0.0.254");
+    const StatusTicker::Subscription panel =
+        ticker.Subscribe([](const StatusView&, const StatusViewChanges&) {});
+    EXPECT_EQ(ticker.view().fieldText(StatusField::DefaultGateway), "10.0.0.77");
 }
 
 TEST_F(StatusTickerTest, TheLapseTicksByItselfOnTheEventLoop) {

@@ -311,6 +311,111 @@ TEST_F(StatusViewTest, WithoutAValidRfReportTheSatelliteSideKeepsWhatItShowed) {
     EXPECT_EQ(view.indicator(Label::LnbFault), Indicator::Box);
 }
 
+// What a view shows, all of it, for comparing two views.
+struct Shown {
+    std::vector<std::string> texts;
+    std::vector<Indicator> indicators;
+    std::vector<bool> labels;
+    LedColour signal;
+    LedColour lock;
+    int strength;
+    QStringList pidRows;
+    bool current;
+    bool operator==(const Shown&) const = default;
+};
+
+Shown ShownBy(const StatusView& view) {
+    Shown shown{{},
+                {},
+                {},
+                view.led(StatusLed::Signal),
+                view.led(StatusLed::Lock),
+                view.strengthValue(),
+                view.pidRows(),
+                view.current()};
+    for (std::size_t i = 0; i < kStatusFieldCount; ++i) {
+        shown.texts.push_back(view.fieldText(static_cast<StatusField>(i)).toStdString());
+    }
+    for (std::size_t i = 0; i < kIndicatorCount; ++i) {
+        shown.indicators.push_back(view.indicator(static_cast<Label>(i)));
+        shown.labels.push_back(view.labelEnabled(static_cast<Label>(i)));
+    }
+    return shown;
+}
+
+// A step of the record between two ticks: a datagram, time passing, a new selection, the
+// uncorrectable total reset.
+struct Step {
+    std::optional<DatagramBuilder> datagram;
+    std::uint32_t advanceMs = 0;
+    std::optional<std::optional<Ipv4Address>> select;
+    bool resetUncorrectable = false;
+};
+
+Step Receive(const DatagramBuilder& datagram) {
+    return {datagram, 0, std::nullopt, false};
+}
+Step Wait(std::uint32_t ms) {
+    return {std::nullopt, ms, std::nullopt, false};
+}
+
+TEST_F(StatusViewTest, SummaryTicksKeepTheBookkeepingAndCatchingUpShowsWhatTextTicksShow) {
+    DatagramBuilder noReport;
+    noReport.Rf(0x05).Lock(0x00).Gateway({10, 0, 0, 99});
+    noReport.fields.symbolRate = 1000;
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"a valid report passed over, then a datagram without one",
+         {Receive(DatagramBuilder().Level(150).Uncorrectable(3)),
+          Receive(DatagramBuilder().Level(100).Lock(0x01).Uncorrectable(5)), Receive(noReport)}},
+        {"the status lapses and comes back with other slots",
+         {Receive(DatagramBuilder().Slot(0, 0x0064)), Wait(kStatusFreshMs),
+          Wait(kStatusFreshMs / 20), Receive(DatagramBuilder().Slot(2, 0x0200).Lnb(0x07))}},
+        {"another receiver selected and the total reset, without a datagram",
+         {Receive(DatagramBuilder().Uncorrectable(40)),
+          {std::nullopt, 10, std::optional(Ipv4Address{172, 16, 5, 9}), true}}},
+        {"lapsed at the end", {Receive(DatagramBuilder().Slot(0, 0x0064)), Wait(kStatusFreshMs)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReceiverStatus textRecord;
+        ReceiverStatus summaryRecord;
+        StatusView texts;
+        StatusView summary;
+        texts.statistics().Open();
+        summary.statistics().Open();
+        std::optional<Ipv4Address> chosen = kSelected;
+        for (const Step& step : c.steps) {
+            clock.Advance(step.advanceMs);
+            if (step.select) {
+                chosen = *step.select;
+            }
+            for (ReceiverStatus* record : {&textRecord, &summaryRecord}) {
+                if (step.datagram) {
+                    ASSERT_TRUE(record->StoreStatus(step.datagram->bytes()));
+                }
+                if (step.resetUncorrectable) {
+                    record->ResetUncorrectableTotal();
+                }
+            }
+            texts.Update(textRecord, chosen);
+            summary.Update(summaryRecord, chosen, ViewDetail::Summary);
+            // What the tray reads and what the panel's tick counts go on either way.
+            EXPECT_FALSE(summaryRecord.newStatus());
+            EXPECT_EQ(summary.current(), texts.current());
+            EXPECT_EQ(summary.lockFlags(), texts.lockFlags());
+            EXPECT_EQ(summary.statistics().totalText(StatisticsTotals::Total::EthRxPackets),
+                      texts.statistics().totalText(StatisticsTotals::Total::EthRxPackets));
+        }
+        summary.CatchUp(summaryRecord, chosen);
+        EXPECT_EQ(ShownBy(summary), ShownBy(texts));
+        // Caught up, a second call has nothing to add.
+        EXPECT_FALSE(summary.CatchUp(summaryRecord, chosen).any());
+    }
+}
+
 TEST_F(StatusViewTest, RepaintIsAskedOnlyWhenAPaintedInputChanges) {
     Store(DatagramBuilder().Lnb(0x01));
     EXPECT_EQ(view.repaintRequests(), 1u);

@@ -79,7 +79,8 @@ HistoryPage::HistoryPage(SignalHistory& history, QWidget* parent)
 }
 
 void HistoryPage::FollowTicks(StatusTicker& ticker) {
-    ticks_ = ticker.Subscribe([this](const StatusView&, const StatusViewChanges&) { Refresh(); });
+    ticks_ = ticker.Subscribe([this](const StatusView&, const StatusViewChanges&) { Refresh(); },
+                              ViewDetail::Summary);
     ticks_.SetWatching(isVisible());
 }
 

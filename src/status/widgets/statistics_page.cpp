@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "controls/still_group_box.h"
 #include "status/widgets/value_field.h"
 
 namespace q58 {
@@ -68,9 +69,9 @@ StatisticsPage::StatisticsPage(std::unique_ptr<StatisticsTotals> own, Statistics
     outer->addWidget(frame);
     auto* groups = new QVBoxLayout(frame);
 
-    auto* ethernet = new QGroupBox(QStringLiteral("Ethernet"), frame);
-    auto* dvb = new QGroupBox(QStringLiteral("DVB"), frame);
-    auto* reserved = new QGroupBox(QStringLiteral("Reserved"), frame);
+    auto* ethernet = new StillGroupBox(QStringLiteral("Ethernet"), frame);
+    auto* dvb = new StillGroupBox(QStringLiteral("DVB"), frame);
+    auto* reserved = new StillGroupBox(QStringLiteral("Reserved"), frame);
     auto* ethernetGrid = new QGridLayout(ethernet);
     auto* dvbGrid = new QGridLayout(dvb);
     auto* reservedGrid = new QGridLayout(reserved);

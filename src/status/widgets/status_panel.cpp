@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "controls/still_group_box.h"
 #include "status/receiver_status.h"
 #include "status/widgets/value_field.h"
 
@@ -132,9 +133,10 @@ StatusPanel::StatusPanel(StatusTicker& ticker, QWidget* parent)
 
     // A panel that opens starts its blink afresh, and shows at once what the view holds.
     ticker_.view().RestartBlink();
-    Show(ticker_.view(), StatusViewChanges::All());
     ticks_ = ticker_.Subscribe(
-        [this](const StatusView& view, const StatusViewChanges& changes) { Show(view, changes); });
+        [this](const StatusView& view, const StatusViewChanges& changes) { Show(view, changes); },
+        ViewDetail::Texts);
+    Show(ticker_.view(), StatusViewChanges::All());
 }
 
 StatusPanel::~StatusPanel() = default;
@@ -175,6 +177,7 @@ QBoxLayout* StatusPanel::BuildValueColumn(QWidget* frame) {
     const int valueWidth = std::max(
         kValueWidth, fontMetrics().horizontalAdvance(kLongestValueText) + kValueTextPadding);
 
+    // Groups with indicators let the panel's painting show through; the others are still.
     auto* network = new QGroupBox(QStringLiteral("Network:"), frame);
     auto* networkGrid = Compact(new QGridLayout(network));
     for (std::size_t i = 0; i < kNetworkFields.size(); ++i) {
@@ -185,7 +188,7 @@ QBoxLayout* StatusPanel::BuildValueColumn(QWidget* frame) {
     AddIndicatorRow(igmpRow, IndicatorLabel::IgmpFilter, network);
     networkGrid->addLayout(igmpRow, static_cast<int>(kNetworkFields.size()), 0, 1, 2);
 
-    auto* satellite = new QGroupBox(QStringLiteral("Satellite"), frame);
+    auto* satellite = new StillGroupBox(QStringLiteral("Satellite"), frame);
     auto* satelliteGrid = Compact(new QGridLayout(satellite));
     for (std::size_t i = 0; i < kSatelliteFields.size(); ++i) {
         AddValueRow(satelliteGrid, static_cast<int>(i), kSatelliteFields[i].field,
@@ -247,7 +250,7 @@ QBoxLayout* StatusPanel::BuildIndicatorColumn(QWidget* frame) {
     switching->addWidget(band);
     column->addLayout(switching);
 
-    auto* contents = new QGroupBox(QStringLiteral("Selected Contents"), frame);
+    auto* contents = new StillGroupBox(QStringLiteral("Selected Contents"), frame);
     auto* contentsBox = Compact(new QVBoxLayout(contents));
     auto* heads = new QHBoxLayout;
     auto* mpeHead = new QLabel(QStringLiteral("MPE"), contents);
@@ -266,7 +269,7 @@ QBoxLayout* StatusPanel::BuildIndicatorColumn(QWidget* frame) {
     column->addWidget(contents, 1);
 
     auto* bottom = new QHBoxLayout;
-    auto* strengthGroup = new QGroupBox(QStringLiteral("Strength"), frame);
+    auto* strengthGroup = new StillGroupBox(QStringLiteral("Strength"), frame);
     auto* strengthBox = Compact(new QHBoxLayout(strengthGroup));
     strength_ = new QProgressBar(strengthGroup);
     strength_->setRange(0, kStrengthMaximum);
@@ -463,6 +466,7 @@ void StatusPanel::ResetStatisticsTotals() {
 
 void StatusPanel::HideWithPage() {
     hiddenWithConsole_ = true;
+    ticks_.SetDetail(ViewDetail::Summary);
     hide();
     if (page_) {
         page_->hide();
@@ -511,6 +515,7 @@ void StatusPanel::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (hiddenWithConsole_) {
         hiddenWithConsole_ = false;
+        ticks_.SetDetail(ViewDetail::Texts);
         Show(ticker_.view(), StatusViewChanges::All());
     }
     // While shown, the blink goes on without datagrams.
