@@ -5,7 +5,9 @@
 #   - CPU time of the running console with the status panel and statistics page open while the
 #     receiver sends 10 datagrams a second, over 30 s, and its peak resident memory, with what
 #     the memory is (heap, other anonymous memory, shared libraries, fonts) at the end;
-#   - CPU time of the console gone to the tray (no window shown) at 10 datagrams a second.
+#   - CPU time of the console gone to the tray (no window shown) at 10 datagrams a second;
+#   - the same figures of a bare Qt Widgets program (bench/qt_floor) in the same way: the floor
+#     that any Qt console stands on here.
 # The machine's load skews every timing: run it on an idle machine and compare medians.
 # Usage: tools/measure-console.sh [BUILD_DIR] [STARTUP_RUNS] [SECONDS]
 # Needs the default status port 6516 and 127.0.0.71 free, and no console running.
@@ -16,7 +18,9 @@ runs=${2:-9}
 seconds=${3:-30}
 console="$build/src/app/q58-console"
 sim="$build/tools/q58sim/q58-sim"
-[[ -x $console && -x $sim ]] || { echo "build q58-console and q58-sim in $build first" >&2; exit 1; }
+floor="$build/bench/qt_floor"
+[[ -x $console && -x $sim && -x $floor ]] ||
+    { echo "build q58-console, q58-sim and qt_floor in $build first" >&2; exit 1; }
 
 work=$(mktemp -d)
 sim_pid=
@@ -37,7 +41,7 @@ chmod 700 "$work/run"
 } >"$work/data/DeviceList.cfg"
 
 "$sim" --address 127.0.0.71 --period 100 --status-port 6516 \
-    --duration $((2 * seconds + runs * 3 + 30)) >"$work/sim.log" &
+    --duration $((4 * seconds + runs * 4 + 40)) >"$work/sim.log" &
 sim_pid=$!
 sleep 0.5
 
@@ -48,6 +52,11 @@ run_console() {
         timeout $((seconds + 30)) "$console" --data-dir "$work/data" --report-usage "$@" \
         2>&1 >/dev/null |
         grep '^q58-console:' || true
+}
+
+run_floor() {
+    Q58_LAUNCHED_AT_NS=$(date +%s%N) QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work/run" \
+        timeout $((seconds + 30)) "$floor" "$@" 2>/dev/null || true
 }
 
 # What the memory of a running console is, from /proc/PID/smaps: resident kB by kind.
@@ -84,6 +93,12 @@ for ((i = 0; i < runs; ++i)); do
     fi
 done
 echo "   median: $median ms (target <= 130 ms)"
+floor_times=()
+for ((i = 0; i < runs; ++i)); do
+    floor_times+=("$(run_floor | awk '/first-shown-ms/ {print $3}')")
+done
+floor_median=$(printf '%s\n' "${floor_times[@]}" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
+echo "   bare Qt Widgets program, median: $floor_median ms (runs: ${floor_times[*]})"
 
 echo "== Panel and statistics page open, 10 datagrams/s, $seconds s"
 report_file="$work/open.txt"
@@ -98,9 +113,14 @@ cpu=$(awk '/cpu-percent/ {print $7}' "$report_file")
 rss=$(awk '/peak-rss-kb/ {print $3}' "$report_file")
 echo "   CPU: $cpu % of one core (target < 0.3 %)"
 echo "   peak RSS: $((rss / 1024)) MB (target < 28 MB)"
+report=$(run_floor --seconds "$seconds")
+echo "$report" | grep -v first-shown | grep -v startup-trace | sed 's/^/   bare Qt Widgets program, window shown: /'
+
 
 echo "== In the tray with no window shown, 10 datagrams/s, $seconds s"
 report=$(run_console --to-tray --quit-after $((seconds + 1)))
 echo "$report" | grep -v first-shown | sed 's/^/   /'
 cpu=$(echo "$report" | awk '/cpu-percent/ {print $7}')
 echo "   CPU: $cpu % of one core (target < 0.1 %)"
+report=$(run_floor --hidden --seconds "$seconds")
+echo "$report" | sed 's/^/   bare Qt Widgets program, no window: /'

@@ -44,6 +44,10 @@ void StatisticsTotals::AddCounters(const StatusPacket& packet) {
 }
 
 void StatisticsTotals::SetReserved(const std::array<std::uint8_t, 8>& bytes72to79) {
+    if (shownReserved_ == bytes72to79) {
+        return;
+    }
+    shownReserved_ = bytes72to79;
     // The first row shows the upper four bytes, 76..79; the second the lower four, 72..75.
     const auto text = [&](std::size_t first) {
         return QString::asprintf("0x%02X, 0x%02X, 0x%02X, 0x%02X", bytes72to79[first],
@@ -64,6 +68,7 @@ void StatisticsTotals::ClearTexts() {
     for (QString& text : totalTexts_) {
         SetText(text, kNoText);
     }
+    shownReserved_.reset();
     for (QString& text : reservedTexts_) {
         SetText(text, kNoText);
     }

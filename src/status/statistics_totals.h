@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include <QString>
 
@@ -69,6 +70,8 @@ private:
     std::array<std::uint32_t, kTotalCount> totals_{};
     std::array<QString, kTotalCount> totalTexts_;
     std::array<QString, kReservedRows> reservedTexts_;
+    // The bytes the reserved texts show: the same bytes again are not formatted again.
+    std::optional<std::array<std::uint8_t, 8>> shownReserved_;
     std::uint64_t textRevision_ = 0;
 };
 
