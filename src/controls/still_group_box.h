@@ -1,16 +1,18 @@
 #pragma once
 
-// A group box that draws its frame and title once and copies them while its contents change.
-// The status panel's values change with every datagram; each repaint of a value also repaints
+// A group box whose values change while its frame and title stay still. A new value repaints
 // the group below it, and a style draws a group's frame from an image and shapes its title
-// every time. The copy holds the window's background under the frame, so the group is opaque:
-// nothing behind it is painted again either. Drawn from the copy, the group looks exactly as
-// the style draws it on a plain window background, and the copy is drawn again whenever what
-// the style is given changes.
+// every time. Inside its frame a style's group is usually one colour: the group learns that
+// colour once, from a drawing of its own, and fills a repaint that lies wholly inside with it.
+// Anything else the style draws as always, on the window's background, so the group looks
+// exactly as the style draws it. It stands on a plain window background and is opaque:
+// nothing behind it is painted again either.
 
+#include <QColor>
 #include <QGroupBox>
-#include <QImage>
+#include <QRect>
 #include <QStyleOptionGroupBox>
+#include <optional>
 
 namespace q58 {
 
@@ -19,19 +21,28 @@ class StillGroupBox : public QGroupBox {
 public:
     explicit StillGroupBox(const QString& title, QWidget* parent = nullptr);
 
-    // How often the frame was drawn by the style.
-    int framesDrawn() const { return framesDrawn_; }
+    // How often the style drew the group, and how often a repaint was filled instead.
+    int drawnByStyle() const { return drawnByStyle_; }
+    int filled() const { return filled_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
-    bool Matches(const QStyleOptionGroupBox& option, qreal ratio) const;
+    struct Interior {
+        QRect rect;
+        QColor colour;
+    };
 
-    QImage frame_;
-    QStyleOptionGroupBox drawnWith_;
-    int framesDrawn_ = 0;
+    bool Surveyed(const QStyleOptionGroupBox& option) const;
+    // Draws the group once off screen and finds whether its contents lie on one colour.
+    void Survey(const QStyleOptionGroupBox& option);
+
+    std::optional<QStyleOptionGroupBox> surveyedWith_;
+    std::optional<Interior> interior_;
+    int drawnByStyle_ = 0;
+    int filled_ = 0;
 };
 
 }  // namespace q58
