@@ -13,7 +13,7 @@
 #include <QSize>
 
 #include "controls/icon_list_box.h"
-#include "status/status_view.h"
+#include "formats/status_packet.h"
 
 namespace q58 {
 

@@ -114,4 +114,8 @@ inline StrengthBand StrengthBandOf(int percent) {
                                           : StrengthBand::Green;
 }
 
+// What an LED beside a status shows, and what an indicator painted beside a label shows.
+enum class LedColour { Green, Red, Grey };
+enum class Indicator { Check, Fault, Box, Blank };
+
 }  // namespace q58

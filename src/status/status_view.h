@@ -38,12 +38,10 @@ enum class StatusField {
 inline constexpr std::size_t kStatusFieldCount = 10;
 
 enum class StatusLed { Signal, Lock };
-enum class LedColour { Green, Red, Grey };
 
 // The labels with an indicator painted beside them, and what the indicator shows.
 enum class IndicatorLabel { IgmpFilter, LnbPower, LnbFault, Horizontal, Vertical, High, Low };
 inline constexpr std::size_t kIndicatorCount = 7;
-enum class Indicator { Check, Fault, Box, Blank };
 
 // How much of the view an update works out. With no window showing the texts, the panel's
 // bookkeeping goes on (the blink, the new-status flag and the statistics' counters) and the
